@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/device_root.h"
+#include "platform/properties.h"
+#include "platform/testing/device_sandbox.h"
+
+namespace {
+
+using testing_support::DeviceSandbox;
+
+class ScopedDeviceRoot {
+ public:
+  explicit ScopedDeviceRoot(const std::string& root) {
+    const char* old = std::getenv("DEVICE_ROOT");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("DEVICE_ROOT", root.c_str(), 1);
+  }
+  ~ScopedDeviceRoot() {
+    if (had_) setenv("DEVICE_ROOT", old_.c_str(), 1); else unsetenv("DEVICE_ROOT");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(DeviceRoot, PathsGoUnderTheRoot) {
+  DeviceSandbox box;
+  ScopedDeviceRoot env(box.root() + "/");
+  EXPECT_EQ(platform::DevicePath("/dev/msensor"), box.root() + "/dev/msensor");
+  EXPECT_TRUE(platform::DeviceRootReady("test"));
+}
+
+TEST(DeviceRoot, UnsetRootIsRefusedAndResolvesNowhere) {
+  const char* old = std::getenv("DEVICE_ROOT");
+  std::string saved = old ? old : "";
+  unsetenv("DEVICE_ROOT");
+  EXPECT_FALSE(platform::DeviceRootReady("test"));
+  EXPECT_NE(platform::DevicePath("/data/misc").rfind("/data/misc"), 0u);
+  setenv("DEVICE_ROOT", "/nonexistent/dir/for/test", 1);
+  EXPECT_FALSE(platform::DeviceRootReady("test"));
+  if (old) setenv("DEVICE_ROOT", saved.c_str(), 1); else unsetenv("DEVICE_ROOT");
+}
+
+TEST(Properties, SetGetAndDefault) {
+  DeviceSandbox box;
+  ScopedDeviceRoot env(box.root());
+  char value[PROPERTY_VALUE_MAX];
+  EXPECT_EQ(property_get("persist.x.y", value, "dflt"), 4);
+  EXPECT_STREQ(value, "dflt");
+  ASSERT_EQ(property_set("persist.x.y", "-1"), 0);
+  EXPECT_EQ(property_get("persist.x.y", value, "dflt"), 2);
+  EXPECT_STREQ(value, "-1");
+  ASSERT_EQ(property_set("persist.x.y", "1"), 0);
+  property_get("persist.x.y", value, "");
+  EXPECT_STREQ(value, "1");
+  EXPECT_EQ(box.ReadFile("/properties/persist.x.y"), "1");
+}
+
+TEST(Properties, ReadOnlyPropertySetOnce) {
+  DeviceSandbox box;
+  ScopedDeviceRoot env(box.root());
+  ASSERT_EQ(property_set("ro.product.countrycode", "JP"), 0);
+  EXPECT_EQ(property_set("ro.product.countrycode", "US"), -1);
+  char value[PROPERTY_VALUE_MAX];
+  property_get("ro.product.countrycode", value, "");
+  EXPECT_STREQ(value, "JP");
+}
+
+TEST(Properties, BadKeysAndValuesAreRejected) {
+  DeviceSandbox box;
+  ScopedDeviceRoot env(box.root());
+  std::string long_value(PROPERTY_VALUE_MAX, 'v');
+  struct Case { const char* key; const char* value; } cases[] = {
+      {"", "a"}, {"../escape", "a"}, {"a/b", "a"}, {"a..b", "a"}, {".hidden", "a"},
+      {"this.key.is.far.too.long.to.be.a.name", "a"}, {"ok.key", long_value.c_str()},
+      {nullptr, "a"}, {"ok.key", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(property_set(c.key, c.value), -1) << (c.key ? c.key : "(null)");
+  }
+  EXPECT_FALSE(box.Exists("/escape"));
+}
+
+TEST(Devprop, SetsAndGetsFromTheCommandLine) {
+  DeviceSandbox box;
+  auto r = box.Run(DEVPROP_BIN, {"set", "persist.localization.result", "1"});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = box.Run(DEVPROP_BIN, {"get", "persist.localization.result"});
+  EXPECT_EQ(r.out, "1\n");
+  r = box.Run(DEVPROP_BIN, {"list"});
+  EXPECT_EQ(r.out, "[persist.localization.result]: [1]\n");
+  r = box.Run(DEVPROP_BIN, {"bogus"});
+  EXPECT_EQ(r.exit_code, 2);
+}
+
+}  // namespace

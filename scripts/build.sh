@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds one tree: build.sh DIR [extra cmake arguments...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+dir="$1"; shift
+cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"

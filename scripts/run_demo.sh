@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs each deliverable once against a simulated device tree: run_demo.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+root="$(mktemp -d /tmp/kestu-demo-XXXXXX)"
+trap 'rm -rf "$root"' EXIT
+export DEVICE_ROOT="$root"
+mkdir -p "$root/properties"
+
+echo "== engine library exports"
+nm -D --defined-only "$build/ime/jni/libkestuime.so" | grep -E ' (SetKanavoShellProperties|g_kanavo_shell_properties|JNI_OnLoad)$'
+
+echo "== properties"
+"$build/platform/devprop" set ro.product.countrycode JP
+"$build/platform/devprop" list
+
+echo "== tilmon -v"
+"$build/sensor/tilmon" -v || true
+echo "== wifiregion"
+"$build/provisioning/wifiregion/wifiregion" || true
