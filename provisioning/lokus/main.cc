@@ -1,7 +1,18 @@
-// Stand-in entry of Lokus until its program flow is built.
+// Lokus: sets the device's country code, then reboots.
+#include <unistd.h>
+
 #include "platform/device_root.h"
+#include "platform/reboot.h"
+#include "provisioning/lokus/fbui.h"
+#include "provisioning/lokus/lokus.h"
 
 int main(int /*argc*/, char** /*argv*/) {
   platform::RequireDeviceRoot("Lokus");
-  return 0;
+  lokus::fbui_init();
+  sleep(1);
+  lokus::lokus_init();
+  sleep(1);
+  lokus::console_print("[MAIN] Rebooting...\n");
+  platform::DeviceSync();
+  platform::DeviceReboot(platform::kRebootRestart);
 }
