@@ -1,0 +1,573 @@
+// The tilmon binary under a fresh device root, against the driver simulator.
+// <regex> trips a false -Wmaybe-uninitialized in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/device_sandbox.h"
+
+namespace {
+
+using testing_support::DeviceSandbox;
+using testing_support::RunningProgram;
+using testing_support::RunResult;
+
+constexpr auto kWait = std::chrono::seconds(15);
+constexpr int kFaultExit = 234;   // exit(-22)
+constexpr int kNoDriverExit = 255;  // main returns -1
+constexpr int kFakePid = 1999999999;  // above every pid_max
+
+const char kLog[] = "/data/misc/sensor/tilmon.log";
+const char kEarlyLog[] = "/data/misc/sensor.log";
+const char kFaultReport[] = "/data/misc/sensor/tilmon.err";
+const char kPidFile[] = "/data/misc/sensor/.id";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string RealPath(const char* path) {
+  char* r = realpath(path, nullptr);
+  std::string out = r ? r : path;
+  free(r);
+  return out;
+}
+
+std::string QuitLine(int pid) {
+  return "another instance <" + std::to_string(pid) + "> already running, quit!\n";
+}
+
+class Tilmon : public ::testing::Test {
+ protected:
+  // Starts the simulator with the steps and waits for its node.
+  RunningProgram& StartSim(const std::vector<std::string>& steps) {
+    programs_.push_back(box_.Start(MSENSOR_SIM_BIN, steps));
+    EXPECT_TRUE(DeviceSandbox::WaitFor([&] { return box_.Exists("/dev/msensor"); }, kWait));
+    return programs_.back();
+  }
+  RunningProgram& StartDaemon() {
+    programs_.push_back(box_.Start(TILMON_BIN, {}));
+    return programs_.back();
+  }
+
+  std::string Log() const { return box_.Exists(kLog) ? box_.ReadFile(kLog) : ""; }
+  bool WaitLog(const std::string& text, int times = 1) const {
+    return DeviceSandbox::WaitFor([&] { return Count(Log(), text) >= times; }, kWait);
+  }
+  std::string Requests() const { return box_.ReadFile("/data/msensor.requests"); }
+  bool WaitRequests(const std::string& text, int times = 1) const {
+    return DeviceSandbox::WaitFor([&] { return Count(Requests(), text) >= times; }, kWait);
+  }
+
+  // Channel name -> field -> value, from the last channel dump of the log.
+  std::map<std::string, std::map<std::string, std::string>> LastChannelDump() const {
+    std::map<std::string, std::map<std::string, std::string>> out;
+    std::string log = Log();
+    size_t at = log.rfind("channel cntl dump...");
+    if (at == std::string::npos) return out;
+    size_t end = log.find("dump of h/w info...", at);
+    std::string name;
+    std::regex field(R"(^\[\d+\]\[I\]VL_INFO<channel_cntl><channel_cntl_dump><\d+>(\w+): (.*)$)");
+    for (const std::string& line : Lines(log.substr(at, end == std::string::npos ? end : end - at))) {
+      std::smatch m;
+      if (!std::regex_match(line, m, field)) continue;
+      if (m[1] == "name") name = m[2];
+      out[name][m[1]] = m[2];
+    }
+    return out;
+  }
+
+  DeviceSandbox box_;
+  std::deque<RunningProgram> programs_;  // killed when the test ends
+};
+
+// --- command line ---------------------------------------------------------
+
+TEST(TilmonCommandLine, VersionFlagWritesTheVersionsIntoTheEarlyLogOnly) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string logged_arg;
+  } cases[] = {
+      {TILMON_BIN, {"-v"}, "argv[1]: -v"},
+      {TILMON_BIN, {"first", "-v", "third"}, "argv[2]: -v"},
+      // As argv[0].
+      {"/bin/bash", {"-c", "exec -a -v \"$0\"", TILMON_BIN}, "argv[0]: -v"},
+  };
+  for (const Case& c : cases) {
+    DeviceSandbox box;
+    RunResult r = box.Run(c.program, c.args, kWait);
+    EXPECT_TRUE(r.exited) << c.logged_arg;
+    EXPECT_EQ(r.exit_code, 0) << c.logged_arg;
+    EXPECT_EQ(r.out, "") << c.logged_arg;
+    EXPECT_EQ(r.err, "") << c.logged_arg;
+    std::string early = box.ReadFile(kEarlyLog);
+    EXPECT_NE(early.find(c.logged_arg), std::string::npos) << early;
+    EXPECT_NE(early.find(">daemon_ver: 3000133(H) desc: 2013-01-14,03:01:18 info: \n\n"),
+              std::string::npos)
+        << early;
+    EXPECT_TRUE(std::regex_search(early, std::regex(R"(>algo_ver: \w [0-9A-F]+\(H\) desc: .*\n\n)")))
+        << early;
+    EXPECT_FALSE(box.Exists(kPidFile)) << "the daemon went no further";
+  }
+}
+
+// --- single instance --------------------------------------------------------
+
+TEST_F(Tilmon, SecondInstanceRefusesWhileTheFirstLives) {
+  StartSim({});
+  RunningProgram& first = StartDaemon();
+  ASSERT_TRUE(WaitLog("g_fd_kxm_drv_io: "));
+  RunResult second = box_.Run(TILMON_BIN, {}, kWait);
+  EXPECT_TRUE(second.exited);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out, QuitLine(first.pid()));
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(Count(Log(), "started------>>"), 1);
+  std::string early = box_.ReadFile(kEarlyLog);
+  EXPECT_NE(early.find("state of another process <" + std::to_string(first.pid()) + "> (tilmon) : "),
+            std::string::npos)
+      << early;
+  EXPECT_NE(early.find("path of curr exe: " + RealPath(TILMON_BIN)), std::string::npos);
+}
+
+struct InstanceCase {
+  const char* name;
+  bool pid_file;
+  char state;           // '\0': no fake process entry
+  bool same_exe;
+  bool refused;
+};
+
+void PrintTo(const InstanceCase& c, std::ostream* os) { *os << c.name; }
+
+class TilmonInstances : public Tilmon, public ::testing::WithParamInterface<InstanceCase> {};
+
+TEST_P(TilmonInstances, PidFileDecides) {
+  const InstanceCase& c = GetParam();
+  if (c.pid_file) box_.WriteFile(kPidFile, std::to_string(kFakePid) + "\n");
+  if (c.state != '\0') {
+    std::string dir = "/proc/" + std::to_string(kFakePid);
+    box_.WriteFile(dir + "/stat", std::to_string(kFakePid) + " (tilmon) " + c.state +
+                                      " 1 1 1 0 -1 4194560 120 0 0 0\n");
+    std::string exe = c.same_exe ? RealPath(TILMON_BIN) : std::string("/usr/sbin/other-daemon");
+    ASSERT_EQ(symlink(exe.c_str(), box_.Path(dir + "/exe").c_str()), 0);
+  }
+  RunResult r = box_.Run(TILMON_BIN, {}, kWait);
+  ASSERT_TRUE(r.exited);
+  if (c.refused) {
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, QuitLine(kFakePid));
+    EXPECT_FALSE(box_.Exists(kLog));
+    std::string early = box_.ReadFile(kEarlyLog);
+    EXPECT_NE(early.find(std::string("state of another process <") + std::to_string(kFakePid) +
+                         "> (tilmon) : " + c.state),
+              std::string::npos)
+        << early;
+  } else {
+    // It started and stopped only for want of a driver.
+    EXPECT_EQ(r.exit_code, kNoDriverExit);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(Log().find("started------>>"), std::string::npos);
+    EXPECT_NE(Log().find("error openning file: /dev/msensor<reason> "), std::string::npos);
+    EXPECT_NE(Log().find("fail to init channels"), std::string::npos);
+    EXPECT_EQ(box_.ReadFile(kPidFile).substr(0, 1).find_first_of("0123456789"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TilmonInstances,
+    ::testing::Values(InstanceCase{"NoPidFile", false, '\0', false, false},
+                      InstanceCase{"NoSuchProcess", true, '\0', false, false},
+                      InstanceCase{"Zombie", true, 'Z', true, false},
+                      InstanceCase{"Dead", true, 'X', true, false},
+                      InstanceCase{"Idle", true, 'I', true, false},
+                      InstanceCase{"OtherExecutable", true, 'S', false, false},
+                      InstanceCase{"Running", true, 'R', true, true},
+                      InstanceCase{"Sleeping", true, 'S', true, true},
+                      InstanceCase{"DiskWait", true, 'D', true, true},
+                      InstanceCase{"Stopped", true, 'T', true, true},
+                      InstanceCase{"Paging", true, 'W', true, true}),
+    [](const ::testing::TestParamInfo<InstanceCase>& info) { return info.param.name; });
+
+TEST_F(Tilmon, PidFileNamingAnotherLiveProgramLetsItStart) {
+  box_.WriteFile(kPidFile, std::to_string(getpid()) + "\n");  // this test program
+  RunResult r = box_.Run(TILMON_BIN, {}, kWait);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, kNoDriverExit);
+  EXPECT_NE(Log().find("started------>>"), std::string::npos);
+}
+
+TEST_F(Tilmon, PidFileNamingItsOwnPidLetsItStart) {
+  box_.MakeDir("/data/misc/sensor");
+  // The shell writes its pid and becomes the daemon with that pid.
+  RunResult r = box_.Run(
+      "/bin/sh", {"-c", "echo $$ > \"$DEVICE_ROOT/data/misc/sensor/.id\" && exec \"$0\"", TILMON_BIN},
+      kWait);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, kNoDriverExit);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(Log().find("started------>>"), std::string::npos);
+}
+
+// --- storage ------------------------------------------------------------------
+
+TEST_F(Tilmon, StorageIsPrivateAndAPlainFileIsReplaced) {
+  box_.WriteFile("/data/misc/sensor", "in the way", 0666);
+  RunResult r = box_.Run(TILMON_BIN, {}, kWait);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, kNoDriverExit);
+  struct stat st;
+  ASSERT_EQ(lstat(box_.Path("/data/misc/sensor").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  for (const char* f : {kPidFile, kLog, kFaultReport}) {
+    ASSERT_EQ(lstat(box_.Path(f).c_str(), &st), 0) << f;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << f;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << f;
+  }
+  std::string pid = box_.ReadFile(kPidFile);
+  EXPECT_TRUE(std::regex_match(pid, std::regex(std::string(R"(\d+\n)") + '\0' + "?")))
+      << "[" << pid << "]";
+  EXPECT_EQ(pid.back(), '\0');
+  EXPECT_FALSE(box_.Exists(kEarlyLog)) << "the early log is dropped";
+}
+
+TEST_F(Tilmon, PlantedLinksAreNotWrittenThrough) {
+  box_.WriteFile("/victim", "keep", 0644);
+  box_.MakeDir("/elsewhere");
+  chmod(box_.Path("/elsewhere").c_str(), 0755);
+  ASSERT_EQ(symlink(box_.Path("/victim").c_str(), box_.Path(kEarlyLog).c_str()), 0);
+  ASSERT_EQ(symlink(box_.Path("/elsewhere").c_str(), box_.Path("/data/misc/sensor").c_str()), 0);
+  RunResult r = box_.Run(TILMON_BIN, {}, kWait);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, kNoDriverExit);
+  EXPECT_EQ(box_.ReadFile("/victim"), "keep");
+  struct stat st;
+  ASSERT_EQ(lstat(box_.Path("/data/misc/sensor").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the link is replaced by a directory";
+  ASSERT_EQ(stat(box_.Path("/elsewhere").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_FALSE(box_.Exists("/elsewhere/.id"));
+  EXPECT_NE(Log().find("started------>>"), std::string::npos);
+}
+
+// --- log ----------------------------------------------------------------------
+
+TEST_F(Tilmon, LogLinesFollowTheFormat) {
+  StartSim({"wait_request", "fail oflag EIO", "oflag 1", "wait_request", "mflag 1", "mdelay 60"});
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("new interval for sensor MAGNETIC is 50, request: 60"));
+  std::string log = Log();
+  ASSERT_EQ(log.substr(0, 2), "\n[") << "every line starts a new line";
+  std::regex line(R"(^\[(\d+)\]\[([IWE])\](VL_INFO|VL_WARN|VL_ERR)<(\w+)><(\w+)><(\d+)>(.*)$)");
+  const std::map<std::string, std::string> tag = {{"I", "VL_INFO"}, {"W", "VL_WARN"}, {"E", "VL_ERR"}};
+  const std::vector<std::string> modules = {
+      "main", "init", "trace", "sensor_cfg", "event_handler", "util_misc", "util_time",
+      "util_sysfs", "channel_cntl", "channel_fusion", "sensor_provider", "hw_cntl", "hw_cntl_a",
+      "hw_cntl_m", "algo_init_vlt", "algo_adapter_vlt"};
+  bool after_time_init = false;
+  uint32_t last_tick = 0;
+  int records = 0;
+  std::map<std::string, int> levels;
+  for (const std::string& l : Lines(log)) {
+    if (l.empty()) continue;  // a message's own blank lines
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+    ++records;
+    EXPECT_EQ(tag.at(m[2]), m[3]) << l;
+    EXPECT_NE(std::find(modules.begin(), modules.end(), m[4].str()), modules.end()) << l;
+    ++levels[m[2]];
+    uint32_t tick = static_cast<uint32_t>(std::stoul(m[1]));
+    if (after_time_init) {
+      EXPECT_GE(tick, last_tick) << l;
+      EXPECT_LT(tick, 60000u) << "ticks count from time_init: " << l;
+      last_tick = tick;
+    }
+    if (l.find("cp init rslt: 0 tick start: ") != std::string::npos) {
+      after_time_init = true;
+      EXPECT_EQ(m[4], "util_time");
+      EXPECT_EQ(m[5], "time_init");
+    }
+  }
+  EXPECT_TRUE(after_time_init);
+  EXPECT_GT(records, 15);
+  EXPECT_GT(levels["E"], 0);
+  EXPECT_NE(log.find("[E]VL_ERR<channel_cntl><read_cmd_from_driver><"), std::string::npos);
+  EXPECT_NE(log.find(">fail to get OFLAG from kxm driver<reason> Input/output error"),
+            std::string::npos);
+  EXPECT_NE(log.find(">daemon_ver: 3000133(H) desc: 2013-01-14,03:01:18 info: \n\n"),
+            std::string::npos);
+}
+
+// --- commands and channels ------------------------------------------------------
+
+TEST_F(Tilmon, DriverFlagsAndDelaysBecomeChannelCommands) {
+  StartSim({"wait_request", "mflag 1; mdelay 5",
+            "wait_request", "mdelay 10000",
+            "wait_request", "oflag 1; odelay 60",
+            "wait_request", "mflag 1",
+            "wait_request", "mflag 0",
+            "wait_request", "event 2"});
+  RunningProgram& daemon = StartDaemon();
+  ASSERT_TRUE(WaitLog("channel:MAGNETIC ", 4));
+  ASSERT_TRUE(WaitRequests("event wait", 7));
+  std::string log = Log();
+
+  // Enable before interval within one pass.
+  size_t enable = log.find("command to MAGNETIC, cmd: 1 value: 1");
+  size_t interval = log.find("command to MAGNETIC, cmd: 2 value: 5");
+  ASSERT_NE(enable, std::string::npos);
+  ASSERT_NE(interval, std::string::npos);
+  EXPECT_LT(enable, interval);
+  for (const char* expected : {
+           "new interval for sensor MAGNETIC is 50, request: 50",
+           "new interval for sensor MAGNETIC is 200, request: 200",
+           "command to ORIENTATION, cmd: 1 value: 1",
+           "new interval for sensor ORIENTATION is 50, request: 60",
+           "channel:MAGNETIC prev_state:0 state: 0 ---> 1 reason: 0",
+           "channel:MAGNETIC prev_state:0 state: 1 ---> 1 reason: 0",
+           "channel:MAGNETIC prev_state:1 state: 1 ---> 0 reason: 0",
+           "channel:MAGNETIC prev_state:1 state: 0 ---> 0 reason: 0",
+       }) {
+    EXPECT_NE(log.find(expected), std::string::npos) << expected;
+  }
+  // Neither enabling the enabled channel nor ORIENTATION took a second
+  // magnetometer reference.
+  EXPECT_EQ(Count(log, "ref count for hw kxmag1: 1"), 1);
+  EXPECT_EQ(Count(log, "ref count for hw kxmag1: 2"), 0);
+  EXPECT_EQ(Count(log, "ref count for hw kxacc1: 1"), 1);
+  EXPECT_EQ(Count(log, "command to ACCELERATION"), 0);
+
+  daemon.Signal(SIGUSR1);
+  ASSERT_TRUE(WaitLog("dump of h/w info..."));
+  ASSERT_TRUE(WaitLog("ref: ", 3));
+  auto dump = LastChannelDump();
+  struct Want {
+    const char* name;
+    const char* state;
+    const char* interval;
+  } wants[] = {{"ACCELERATION", "0", "200"}, {"MAGNETIC", "0", "200"}, {"ORIENTATION", "1", "50"}};
+  for (const Want& w : wants) {
+    EXPECT_EQ(dump[w.name]["state"], w.state) << w.name;
+    EXPECT_EQ(dump[w.name]["interval"], w.interval) << w.name;
+  }
+  EXPECT_TRUE(daemon.Running());
+}
+
+struct DroppedPassCase {
+  const char* name;
+  std::string steps;       // the failing pass
+  std::string failure;     // its log line
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const DroppedPassCase& c, std::ostream* os) { *os << c.name; }
+
+class TilmonDroppedPass : public Tilmon, public ::testing::WithParamInterface<DroppedPassCase> {};
+
+TEST_P(TilmonDroppedPass, FailedRequestDropsEveryCommandOfThePass) {
+  const DroppedPassCase& c = GetParam();
+  StartSim({"wait_request", c.steps, "wait_request", "odelay 100"});
+  StartDaemon();
+  // The pass after the failed one still works.
+  ASSERT_TRUE(WaitLog("command to ORIENTATION, cmd: 2 value: 100"));
+  std::string log = Log();
+  EXPECT_NE(log.find(c.failure + "<reason> Input/output error"), std::string::npos) << log;
+  for (const std::string& a : c.absent) EXPECT_EQ(log.find(a), std::string::npos) << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TilmonDroppedPass,
+    ::testing::Values(
+        DroppedPassCase{"Mflag", "fail mflag EIO; mflag 1; oflag 1",
+                        "fail to get MFLAG from kxm driver",
+                        {"command to MAGNETIC", "command to ORIENTATION, cmd: 1"}},
+        DroppedPassCase{"OflagAfterMflag", "fail oflag EIO; mflag 1; oflag 1",
+                        "fail to get OFLAG from kxm driver",
+                        {"command to MAGNETIC", "command to ORIENTATION, cmd: 1"}},
+        DroppedPassCase{"MagneticDelay", "fail delay EIO; mflag 1; mdelay 60",
+                        "fail to get magnetic sensor delay from kxm driver",
+                        {"command to MAGNETIC"}},
+        DroppedPassCase{"OrientationDelay", "fail delay EIO; oflag 1; odelay 60",
+                        "fail to get orientation delay from kxm driver",
+                        {"command to ORIENTATION, cmd: 1", "value: 60"}}),
+    [](const ::testing::TestParamInfo<DroppedPassCase>& info) { return info.param.name; });
+
+TEST_F(Tilmon, FailingDriverIsPacedAndLoggedAtABoundedRate) {
+  StartSim({"fail event EIO 0", "wait_file /go", "clear_fail", "wait_request", "mflag 1"});
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("fail to get event flag from kxm driver<reason> Input/output error"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int failed = Count(Requests(), "event error 5");
+  int logged = Count(Log(), "fail to get event flag from kxm driver");
+  box_.WriteFile("/go", "");
+  EXPECT_GE(failed, 3) << "the loop keeps asking";
+  EXPECT_LE(failed, 40) << "but pauses after a failed pass";
+  EXPECT_LE(logged, 4) << "and logs repeats about once a second";
+  ASSERT_TRUE(WaitLog("command to MAGNETIC, cmd: 1 value: 1"));
+  EXPECT_NE(Log().find("failed passes not logged"), std::string::npos);
+}
+
+// --- signals ------------------------------------------------------------------
+
+TEST_F(Tilmon, Usr1DumpsTheStateAndTheDaemonGoesOn) {
+  StartSim({"wait_request", "wait_file /go", "mflag 1"});
+  RunningProgram& daemon = StartDaemon();
+  ASSERT_TRUE(WaitRequests("event wait"));
+  daemon.Signal(SIGUSR1);
+  ASSERT_TRUE(WaitLog("dump of h/w info..."));
+  ASSERT_TRUE(WaitLog("ref: ", 3));
+  std::string log = Log();
+  size_t at = log.find("<event_handler><sighandler_generic><");
+  ASSERT_NE(at, std::string::npos);
+  size_t pos = at;
+  for (const char* part : {"daemon_ver: ", "algo_ver: ", "sensor provider dump...",
+                           "name: SP_FUSION", "client_num: 3", "channel cntl dump...",
+                           "name: ACCELERATION", "name: MAGNETIC", "name: ORIENTATION",
+                           "dump of h/w info...", "name: kxacc1", "name: kxmag1"}) {
+    size_t next = log.find(part, pos);
+    ASSERT_NE(next, std::string::npos) << part;
+    pos = next;
+  }
+  EXPECT_TRUE(daemon.Running());
+  EXPECT_EQ(box_.ReadFile(kFaultReport), "");
+  // The interrupted request is taken up again: a later change still arrives.
+  box_.WriteFile("/go", "");
+  ASSERT_TRUE(WaitLog("command to MAGNETIC, cmd: 1 value: 1"));
+  EXPECT_TRUE(daemon.Running());
+}
+
+void ExpectFaultReport(const std::vector<std::string>& lines, size_t first, int signo) {
+  ASSERT_GE(lines.size(), first + 99);
+  EXPECT_EQ(lines[first + 0], "signo: " + std::to_string(signo));
+  EXPECT_EQ(lines[first + 1], "errno: 0");
+  EXPECT_EQ(lines[first + 2], "code: 0");  // sent with kill
+  EXPECT_EQ(lines[first + 3].rfind("addr: ", 0), 0u);
+  EXPECT_EQ(lines[first + 4], "total count: 27");
+  EXPECT_EQ(lines[first + 5], "3 21 1");
+  EXPECT_EQ(lines[first + 6], "8 20 104");
+  for (int i = 0; i < 27; ++i) {
+    EXPECT_TRUE(std::regex_match(lines[first + 7 + i],
+                                 std::regex(std::to_string(i) + ": [0-9a-f]{8}")))
+        << lines[first + 7 + i];
+  }
+  std::regex stack_line(R"(([0-9a-f]{8,}): ([0-9a-f]{8}|\?{8}))");
+  unsigned long prev = 0;
+  int readable = 0;
+  for (int i = 0; i < 64; ++i) {
+    const std::string& l = lines[first + 34 + i];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, stack_line)) << l;
+    unsigned long addr = std::stoul(m[1], nullptr, 16);
+    if (i > 0) {
+      EXPECT_EQ(addr, prev + 4) << l;
+    }
+    prev = addr;
+    readable += m[2] != "????????";
+  }
+  EXPECT_GT(readable, 0);
+  EXPECT_TRUE(std::regex_match(lines[first + 98],
+                               std::regex(R"(time: \d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")))
+      << lines[first + 98];
+}
+
+class TilmonFatalSignal : public Tilmon, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TilmonFatalSignal, WritesTheFaultReportAndSwitchesEveryChannelOff) {
+  const int signo = GetParam();
+  StartSim({"wait_request", "mflag 1"});
+  RunningProgram& daemon = StartDaemon();
+  ASSERT_TRUE(WaitLog("command to MAGNETIC, cmd: 1 value: 1"));
+  ASSERT_TRUE(WaitRequests("event wait", 2));
+  daemon.Signal(signo);
+  RunResult r = daemon.Wait(kWait);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, kFaultExit);
+
+  std::vector<std::string> report = Lines(box_.ReadFile(kFaultReport));
+  EXPECT_EQ(report.size(), 99u);
+  ExpectFaultReport(report, 0, signo);
+
+  // The state dump shows MAGNETIC on, then every channel is switched off.
+  auto dump = LastChannelDump();
+  EXPECT_EQ(dump["MAGNETIC"]["state"], "1");
+  std::string log = Log();
+  size_t dumped = log.rfind("dump of h/w info...");
+  ASSERT_NE(dumped, std::string::npos);
+  for (const char* ch : {"ACCELERATION", "MAGNETIC", "ORIENTATION"}) {
+    EXPECT_NE(log.find(std::string("channel: ") + ch + " disabled", dumped), std::string::npos) << ch;
+  }
+}
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) {
+  switch (info.param) {
+    case SIGSEGV: return "SEGV";
+    case SIGTERM: return "TERM";
+    case SIGHUP: return "HUP";
+    case SIGPIPE: return "PIPE";
+    case SIGINT: return "INT";
+    case SIGABRT: return "ABRT";
+    default: return "SIG" + std::to_string(info.param);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TilmonFatalSignal,
+                         ::testing::Values(SIGSEGV, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGABRT),
+                         SignalName);
+
+TEST_F(Tilmon, FaultReportsAccumulateAcrossStarts) {
+  StartSim({});
+  for (int round = 0; round < 2; ++round) {
+    RunningProgram& daemon = StartDaemon();
+    ASSERT_TRUE(WaitRequests("event wait", round + 1));
+    daemon.Signal(SIGSEGV);
+    RunResult r = daemon.Wait(kWait);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, kFaultExit);
+  }
+  std::vector<std::string> report = Lines(box_.ReadFile(kFaultReport));
+  ASSERT_EQ(report.size(), 198u);
+  ExpectFaultReport(report, 0, SIGSEGV);
+  ExpectFaultReport(report, 99, SIGSEGV);
+}
+
+TEST_F(Tilmon, Usr2AndContAreIgnored) {
+  StartSim({"wait_request", "wait_file /go", "mflag 1"});
+  RunningProgram& daemon = StartDaemon();
+  ASSERT_TRUE(WaitRequests("event wait"));
+  daemon.Signal(SIGUSR2);
+  ASSERT_TRUE(WaitLog("<event_handler><sighandler_generic><"));
+  daemon.Signal(SIGCONT);
+  ASSERT_TRUE(WaitLog("<event_handler><sighandler_generic><", 2));
+  box_.WriteFile("/go", "");
+  ASSERT_TRUE(WaitLog("command to MAGNETIC, cmd: 1 value: 1"));
+  EXPECT_TRUE(daemon.Running());
+  EXPECT_EQ(Log().find("channel cntl dump..."), std::string::npos);
+  EXPECT_EQ(box_.ReadFile(kFaultReport), "");
+}
+
+}  // namespace
