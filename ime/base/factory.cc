@@ -5,16 +5,13 @@
 #include "ime/converter/connector.h"
 #include "ime/converter/onegram.h"
 #include "ime/converter/segmenter.h"
+#include "ime/dict/composite_dictionary.h"
 
 WordAllocatorInterface* g_word_allocator = nullptr;
 EdgeAllocatorInterface* g_edge_allocator = nullptr;
 
-class CompositeDictionary;
-
-// Stand-in: returns the override only; the default CompositeDictionary is
-// created here once the dictionary interface exists.
 DictionaryInterface* DictionaryFactory::GetDictionary() {
-  return ComponentFactory<DictionaryInterface, CompositeDictionary>::Override();
+  return ComponentFactory<DictionaryInterface, CompositeDictionary>::Get();
 }
 
 void DictionaryFactory::SetDictionary(DictionaryInterface* dictionary) {

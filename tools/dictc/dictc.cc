@@ -3,7 +3,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "tools/dictc/annotation_writer.h"
 #include "tools/dictc/correct_writer.h"
+#include "tools/dictc/darts_subdict_writer.h"
+#include "tools/dictc/english_writer.h"
+#include "tools/dictc/manual_writer.h"
+#include "ime/base/kana_assist.h"
+#include "tools/dictc/dict_writer.h"
 #include "tools/dictc/matrix_writer.h"
 #include "tools/dictc/onegram_writer.h"
 
@@ -20,6 +26,35 @@ bool RunMatrix(std::istream& in, const std::string& out, std::string* error) {
 bool RunOneGram(std::istream& in, const std::string& out, std::string* error) {
   std::vector<uint32_t> values;
   return ParseOneGramText(in, &values, error) && WriteOneGramFile(values, out, error);
+}
+
+// The katakana test of the dictionary writer needs the kana schemes.
+void InitializeKana() {
+  static const bool done = kanavoassist::KanavoAssistInitialize() == 0;
+  (void)done;
+}
+
+bool RunDictFormat(std::istream& in, const std::string& out, DictLayout layout,
+                   std::string* error) {
+  DictSource source;
+  if (!ParseDictText(in, &source, error)) return false;
+  if (source.interval != 0 && layout != DictLayout::kIntervalIndex) {
+    *error = "'@interval' applies to dict and kernel files only";
+    return false;
+  }
+  InitializeKana();
+  DictOptions options;
+  options.layout = layout;
+  options.interval = source.interval;
+  return WriteDictFile(source.entries, out, options, error);
+}
+
+bool RunDict(std::istream& in, const std::string& out, std::string* error) {
+  return RunDictFormat(in, out, DictLayout::kIntervalIndex, error);
+}
+
+bool RunOffsetTable(std::istream& in, const std::string& out, std::string* error) {
+  return RunDictFormat(in, out, DictLayout::kOffsetTable, error);
 }
 
 const Command* Find(const std::string& name) {
@@ -48,7 +83,17 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"matrix", "connection-cost matrix (matrix.bin)", kMatrixHelp, RunMatrix},
       {"onegram", "one-gram table (onegram.bin)", kOneGramHelp, RunOneGram},
+      {"dict", "system dictionary (dict.bin)", kDictHelp, RunDict},
+      {"kernel", "kernel dictionary (kernel_dict.bin)", kKernelHelp, RunDict},
+      {"strategy", "strategy dictionary (strategy.bin)", kStrategyHelp, RunOffsetTable},
+      {"predict", "prediction dictionary (predict.bin)", kPredictHelp, RunOffsetTable},
       {"correct", "reading-correction list (correct.dat)", kCorrectHelp, RunCorrect},
+      {"subdict", "trie-kind sub-dictionary", kSubDictHelp, RunSubDict},
+      {"dasubdict", "double-array sub-dictionary", kDartsSubDictHelp, RunDartsSubDict},
+      {"annotate", "annotation/translation dictionary (annotation.bin)", kAnnotationHelp,
+       RunAnnotation},
+      {"english", "English dictionary (english.dat, englishcost.dat)", kEnglishHelp, RunEnglish},
+      {"manual", "manual placement rules (rules.bin)", kManualHelp, RunManual},
   };
   return commands;
 }

@@ -1,0 +1,324 @@
+#include "ime/dict/darts_sub_dictionary.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <utility>
+
+#include "ime/base/code_converter.h"
+#include "ime/base/word.h"
+#include "ime/dict/dictionary_utility.h"
+#include "ime/dict/pos_mapper.h"
+#include "ime/dict/sub_dictionary_format.h"
+
+using subdictformat::ByteCursor;
+
+namespace {
+
+// Each predictive entry is decoded here and copied into a pooled word.
+Word g_scratch;
+
+// Two 32-bit fields per unit: base (signed), check.
+constexpr size_t kUnitBytes = 8;
+// A node's children lie at base + 1 + byte, its value at base.
+constexpr int64_t kChildSpan = 256;
+
+std::string ToMultibyte(const std::string& utf8) {
+  return DictionaryUtility::wcstombs_string(CodeConverter::UTF8ToWide(utf8));
+}
+
+std::string ToUTF8(const std::string& multibyte) {
+  return CodeConverter::WideToUTF8(DictionaryUtility::mbstowcs_string(multibyte));
+}
+
+}  // namespace
+
+SubDictionary_Darts::~SubDictionary_Darts() {
+  if (array_) array_->clear();
+}
+
+SubDictionary_Darts* SubDictionary_Darts::GetSubDictionary(const char* path) {
+  std::unique_ptr<MMFile> file;
+  uint64_t build_time = 0;
+  switch (subdictformat::MapFile(path, subdictformat::kDartsMagic, &file, &build_time)) {
+    case subdictformat::MapResult::kMapped:
+      break;
+    case subdictformat::MapResult::kCannotOpen:
+    case subdictformat::MapResult::kOtherMagic:
+      return nullptr;
+    case subdictformat::MapResult::kCannotMap:
+      std::fprintf(stderr, "[subdict] Can't map file %s\n", path);
+      return nullptr;
+    case subdictformat::MapResult::kTruncated:
+      std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
+      return nullptr;
+  }
+  std::unique_ptr<SubDictionary_Darts> dict(new SubDictionary_Darts());
+  dict->file_ = std::move(file);
+  if (!dict->Parse()) {
+    std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
+    return nullptr;
+  }
+  return dict.release();
+}
+
+bool SubDictionary_Darts::Parse() {
+  const unsigned char* begin = reinterpret_cast<const unsigned char*>(file_->begin());
+  ByteCursor c(begin, begin + file_->size());
+  uint64_t time;
+  const unsigned char* name;
+  const unsigned char* image;
+  if (!c.U32(&magic_) || magic_ != subdictformat::kDartsMagic || !c.U64(&time) ||
+      !c.U8(&id_) || !c.U8(&name_length_) || !c.Take(name_length_ + 1u, &name) ||
+      !c.U32(&entry_count_) || !c.U32(&term_count_) ||
+      !c.Take(uint64_t{term_count_} * 4, &term_offsets_) || !c.U32(&term_area_size_) ||
+      !c.Take(term_area_size_, &term_area_) || !c.U32(&unused_before_array_) ||
+      !c.U32(&array_size_) || !c.U32(&image_size_) ||
+      uint64_t{array_size_} * kUnitBytes > image_size_ || !c.Take(image_size_, &image) ||
+      !c.U32(&unused_after_array_)) {
+    return false;
+  }
+  build_time_ = static_cast<uint32_t>(time);
+  name_.reset(new char[name_length_ + 1u]);
+  std::memcpy(name_.get(), name, name_length_);
+  name_[name_length_] = '\0';
+  utf8_name_ = ToUTF8(name_.get());
+  records_ = c.pos();
+  records_size_ = c.remaining();
+
+  if (array_size_ == 0) return true;  // no keys
+  const int32_t* units = reinterpret_cast<const int32_t*>(image);
+  if (reinterpret_cast<uintptr_t>(image) % alignof(int32_t) != 0) {
+    aligned_.resize(size_t{array_size_} * 2);
+    std::memcpy(aligned_.data(), image, size_t{array_size_} * kUnitBytes);
+    units = aligned_.data();
+  }
+  if (!UnitsAreSafe(units, array_size_)) return false;
+  array_.reset(new Darts::DoubleArray());
+  array_->clear();
+  array_->set_array(const_cast<int32_t*>(units), array_size_);
+  return true;
+}
+
+// The searches read base[0], and for every node they reach with base b the
+// units b to b + 256; a unit with a negative base holds a value and is only
+// reached as the value of its own node, so its check names itself.
+bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count) {
+  const int64_t n = static_cast<int64_t>(count);
+  if (n <= kChildSpan || units[0] < 0) return false;
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t base = units[2 * i];
+    const uint32_t check = static_cast<uint32_t>(units[2 * i + 1]);
+    if (base >= 0) {
+      if (base + kChildSpan >= n) return false;
+    } else if (base == INT32_MIN || check != static_cast<uint64_t>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SubDictionary_Darts::TermRecord(unsigned id, uint32_t* frequency, const char** text) const {
+  *frequency = 0;
+  *text = nullptr;
+  if (!subdictformat::IsValidTermId(id)) return false;
+  const uint32_t index = id & subdictformat::kTermIndexMask;
+  if (index >= term_count_) return false;
+  const uint32_t offset = ByteCursor::LoadLE(term_offsets_ + size_t{index} * 4, 4);
+  if (offset >= term_area_size_) return false;
+  const unsigned char* p = term_area_ + offset;
+  const size_t room = term_area_size_ - offset;
+  const unsigned b0 = p[0];
+  uint32_t f;
+  size_t prefix;
+  if (b0 < 0x80) {
+    f = b0;
+    prefix = 1;
+  } else if (b0 < 0xC0) {
+    prefix = 2;
+    if (room < prefix) return false;
+    f = (b0 & 0x3Fu) << 8 | p[1];
+  } else if (b0 < 0xE0) {
+    prefix = 3;
+    if (room < prefix) return false;
+    f = (b0 & 0x1Fu) << 16 | uint32_t{p[1]} << 8 | p[2];
+  } else if (b0 < 0xF0) {
+    prefix = 4;
+    if (room < prefix) return false;
+    f = ((b0 & 0x0Fu) << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]) << 4;
+  } else {
+    return false;  // no text
+  }
+  if (std::memchr(p + prefix, '\0', room - prefix) == nullptr) return false;
+  *frequency = f;
+  *text = reinterpret_cast<const char*>(p + prefix);
+  return true;
+}
+
+const char* SubDictionary_Darts::Term(unsigned id) const {
+  uint32_t frequency;
+  const char* text;
+  return TermRecord(id, &frequency, &text) ? text : nullptr;
+}
+
+unsigned SubDictionary_Darts::TermFreq(unsigned id) const {
+  uint32_t frequency;
+  const char* text;
+  return TermRecord(id, &frequency, &text) ? frequency : 0;
+}
+
+bool SubDictionary_Darts::Record(int value, const unsigned char** entries,
+                                 uint32_t* count) const {
+  if (value < 0 || static_cast<size_t>(value) >= records_size_) return false;
+  ByteCursor c(records_ + value, records_ + records_size_);
+  uint32_t stored;
+  if (!c.U32(&stored)) return false;
+  const size_t fit = c.remaining() / 8;
+  *count = stored < fit ? stored : static_cast<uint32_t>(fit);
+  *entries = c.pos();
+  return *count > 0;
+}
+
+SubDictionary_Darts::Entry SubDictionary_Darts::EntryAt(const unsigned char* entries,
+                                                        uint32_t i) {
+  const unsigned char* p = entries + size_t{i} * 8;
+  return Entry{ByteCursor::LoadLE(p, 4), ByteCursor::LoadLE(p + 4, 4)};
+}
+
+bool SubDictionary_Darts::FillWord(const Entry& entry, Word* word, uint32_t* frequency) const {
+  const char* text;
+  if (!TermRecord(entry.termId, frequency, &text)) return false;
+  word->Initialize();
+  word->surface = ToUTF8(text);
+  if (word->surface.empty()) return false;
+  word->description = utf8_name_;
+  word->subDictId = id_;
+  return true;
+}
+
+void SubDictionary_Darts::Load(const char* /*path*/) {}
+
+void SubDictionary_Darts::LookupExact(const std::string& key, std::vector<Word*>& out,
+                                      unsigned /*limit*/) const {
+  if (!array_ || key.empty()) return;
+  const std::string mb = ToMultibyte(key);
+  if (mb.empty()) return;
+  const int value = array_->exactMatchSearch<int>(mb.data(), mb.size());
+  const unsigned char* entries;
+  uint32_t count;
+  if (!Record(value, &entries, &count)) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Entry e = EntryAt(entries, i);
+    uint32_t frequency;
+    if (!FillWord(e, &g_scratch, &frequency)) continue;
+    g_scratch.reading = key;
+    g_scratch.partCount = 0;
+    g_scratch.termProperty = (e.attribute & subdictformat::kDetailClassMask) +
+                             POSMapper::GetIdFromLegacy(e.attribute & subdictformat::kLegacyPosMask);
+    Word* word = Word::NewWord();
+    if (word == nullptr) return;
+    *word = g_scratch;
+    out.push_back(word);
+  }
+}
+
+void SubDictionary_Darts::LookupPrefix(const std::string& key, std::vector<Word*>& out,
+                                       unsigned limit) const {
+  if (!array_ || key.empty() || limit == 0) return;
+  const std::string mb = ToMultibyte(key);
+  if (mb.empty()) return;
+  // No more prefixes than bytes of the key, plus the empty one.
+  const size_t room = limit < mb.size() + 1 ? limit : mb.size() + 1;
+  std::vector<Darts::DoubleArray::result_pair_type> matches(room);
+  size_t found = array_->commonPrefixSearch(mb.data(), matches.data(), room, mb.size());
+  if (found > room) found = room;
+  for (size_t m = 0; m < found; ++m) {
+    const unsigned char* entries;
+    uint32_t count;
+    if (!Record(matches[m].value, &entries, &count)) continue;
+    const std::string reading = ToUTF8(mb.substr(0, matches[m].length));
+    for (uint32_t i = 0; i < count; ++i) {
+      const Entry e = EntryAt(entries, i);
+      if (subdictformat::IsSkippedDetailClass(e.attribute)) continue;
+      uint32_t frequency;
+      if (!FillWord(e, &g_scratch, &frequency)) continue;
+      Word& w = g_scratch;
+      w.reading = reading;
+      w.partCount = 1;
+      w.cost = subdictformat::PrefixCost(frequency);
+      w.partIds.push_back(
+          POSMapper::GetIdFromLegacy(e.attribute & subdictformat::kLegacyPosMask));
+      w.lid = w.partIds.front();
+      w.rid = w.partIds.back();
+      w.termProperty = e.attribute & subdictformat::kDetailClassMask;
+      Word* word = Word::NewWord();
+      if (word == nullptr) return;
+      *word = w;
+      out.push_back(word);
+    }
+  }
+}
+
+void SubDictionary_Darts::LookupPredictive(const std::string& key, std::vector<Word*>& out,
+                                           unsigned limit, unsigned /*maxKeys*/) const {
+  if (!array_ || key.empty()) return;
+  const std::string mb = ToMultibyte(key);
+  if (mb.empty()) return;
+
+  // Adds the entries of frequency other than 0 of the record at value; with
+  // bounded, only while out holds fewer than limit words.
+  auto add = [&](const std::string& text, int value, bool bounded) {
+    const unsigned char* entries;
+    uint32_t count;
+    if (!Record(value, &entries, &count)) return true;
+    std::string reading;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (bounded && out.size() >= limit) return true;
+      const Entry e = EntryAt(entries, i);
+      uint32_t frequency;
+      if (!FillWord(e, &g_scratch, &frequency) || frequency == 0) continue;
+      if (reading.empty()) reading = DictionaryUtility::HiraToRoma(ToUTF8(text));
+      Word& w = g_scratch;
+      w.reading = reading;
+      w.partCount = 0;
+      w.cost = subdictformat::PredictiveCost(frequency);
+      w.termProperty =
+          (e.attribute & subdictformat::kDetailClassMask) +
+          POSMapper::GetIdFromLegacy(e.attribute & subdictformat::kLegacyPosMask);
+      Word* word = Word::NewWord();
+      if (word == nullptr) return false;
+      *word = w;
+      out.push_back(word);
+    }
+    return true;
+  };
+
+  size_t node = 0;
+  size_t walked = 0;
+  const int own = array_->traverse(mb.data(), node, walked, mb.size());
+  if (own == -2) return;
+  std::deque<std::pair<std::string, size_t>> queue;
+  queue.emplace_back(mb, node);
+  if (own >= 0 && !add(mb, own, false)) return;
+  while (!queue.empty() && out.size() < limit) {
+    const std::pair<std::string, size_t> front = std::move(queue.front());
+    queue.pop_front();
+    for (int b = 1; b <= 255 && out.size() < limit; ++b) {
+      const char byte = static_cast<char>(b);
+      size_t child = front.second;
+      size_t pos = 0;
+      const int value = array_->traverse(&byte, child, pos, 1);
+      if (value == -2) continue;
+      queue.emplace_back(front.first + byte, child);
+      if (value >= 0 && !add(queue.back().first, value, true)) return;
+    }
+  }
+}
+
+void SubDictionary_Darts::LookupReverse(const std::string& /*text*/, std::vector<Word*>& /*out*/,
+                                        unsigned /*limit*/) const {}
+
+void SubDictionary_Darts::PrefetchData() const {
+  if (file_) file_->Prefetch();
+}

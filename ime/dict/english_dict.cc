@@ -1,0 +1,154 @@
+#include "ime/dict/english_dict.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ime/base/kanavo_shell_properties.h"
+#include "ime/base/util.h"
+#include "ime/dict/dictionary_utility.h"
+
+namespace {
+
+EnglishDict* g_english_dict = nullptr;
+
+// Entry kinds; 3 and above carry the word.
+constexpr uint8_t kKindAsIs = 0;
+constexpr uint8_t kKindUpper = 1;
+constexpr uint8_t kKindCapital = 2;
+
+}  // namespace
+
+bool CompareEngWord(const EnglishDict::EngWord& a, const EnglishDict::EngWord& b) {
+  if (a.numB != b.numB) return a.numB > b.numB;
+  if (a.numA != b.numA) return a.numA > b.numA;
+  return a.word < b.word;
+}
+
+EnglishDict* EnglishDict::GetInstance(const std::string& dir) {
+  if (g_english_dict == nullptr) {
+    g_english_dict = new EnglishDict();
+    const char* name = g_kanavo_shell_properties.enhancedMode ? "/englishcost.dat" : "/english.dat";
+    g_english_dict->LoadEnglishwithCost((dir + name).c_str());
+  }
+  return g_english_dict;
+}
+
+EnglishDict* EnglishDict::GetInstance() { return g_english_dict; }
+
+void EnglishDict::FreeInstance() {
+  delete g_english_dict;
+  g_english_dict = nullptr;
+}
+
+EnglishDict::~EnglishDict() { Unload(); }
+
+void EnglishDict::Unload() {
+  loaded_ = false;
+  keys_.clear();
+  index_.Clear();
+  records_ = nullptr;
+  records_size_ = 0;
+  file_.reset();
+}
+
+void EnglishDict::LoadEnglishwithCost(const char* path) {
+  if (loaded_) return;
+  uint32_t magic = 0;
+  int64_t time = 0;
+  size_t got = 0;
+  const FileHead head = ReadFileHead(path, &magic, &time, &got);
+  if (head == FileHead::kCannotOpen || got < 4 || magic != kMagic) return;
+  if (head == FileHead::kShort) {
+    std::fprintf(stderr, "[eng] Damaged dictionary file %s\n", path);
+    return;
+  }
+  const long name_time = static_cast<long>(time);
+  try {
+    file_.reset(
+        new MMFile(path, Common_Dict::create_memory_mapping_name(path, &name_time).c_str()));
+  } catch (const MMFileException&) {
+    std::fprintf(stderr, "[eng] Can't map file %s\n", path);
+    Unload();
+    return;
+  }
+  if (!ReadTables()) {
+    std::fprintf(stderr, "[eng] Damaged dictionary file %s\n", path);
+    Unload();
+    return;
+  }
+  loaded_ = true;
+  std::fprintf(stderr, "[eng] English Dict loaded\n");
+}
+
+bool EnglishDict::ReadTables() {
+  FileCursor c(file_->begin(), file_->end());
+  uint32_t magic = 0;
+  // The file may have changed since its head was read.
+  if (!c.U32(&magic) || magic != kMagic || !c.Take(8) || !c.Trie(&keys_) ||
+      !index_.Read(&c, 1)) {
+    return false;
+  }
+  records_ = c.pos();
+  records_size_ = c.left();
+  return true;
+}
+
+unsigned EnglishDict::GetOffset(unsigned keyId) const {
+  uint64_t offset = 0;
+  if (!loaded_ || !index_.Offset(keyId, &offset) || offset >= kNoOffset) return kNoOffset;
+  return static_cast<unsigned>(offset);
+}
+
+void EnglishDict::GetWord(unsigned keyId, std::vector<EngWord>& out) {
+  std::string key;
+  const unsigned offset = GetOffset(keyId);
+  if (offset == kNoOffset || offset >= records_size_ || !keys_.restore(keyId, &key)) return;
+  FileCursor c(records_ + offset, records_ + records_size_);
+  uint16_t count = 0;
+  if (!c.U16(&count) || count >= 0x8000) return;
+  for (uint16_t i = 0; i < count; ++i) {
+    EngWord w;
+    uint8_t kind = 0;
+    if (!c.U8(&kind) || !c.U32(&w.numA) || !c.U32(&w.numB)) return;
+    switch (kind) {
+      case kKindAsIs:
+        w.word = key;
+        break;
+      case kKindUpper:
+        w.word = Util::UpperString(key);
+        break;
+      case kKindCapital:
+        w.word = Util::CapitalizerString(key);
+        break;
+      default: {
+        uint8_t n = 0;
+        const unsigned char* text = nullptr;
+        if (!c.U8(&n) || !c.Take(n, &text)) return;
+        w.word.assign(reinterpret_cast<const char*>(text), n);
+        break;
+      }
+    }
+    w.key = key;
+    out.push_back(std::move(w));
+  }
+}
+
+void EnglishDict::EngWordCand(const std::string& key, std::vector<EngWord>* out) {
+  out->clear();
+  if (!loaded_ || key.empty()) return;
+  uint32_t id = 0;
+  if (keys_.lookup(Util::LowerString(key), &id)) GetWord(id, *out);
+}
+
+void EnglishDict::EngWordCandPredictive(const std::string& key, std::vector<EngWord>* out) {
+  out->clear();
+  if (!loaded_ || key.empty()) return;
+  std::vector<MarisaTrie::Completion> keys;
+  keys_.predict(Util::LowerString(key), &keys, kMaxPredictiveKeys);
+  for (const MarisaTrie::Completion& k : keys) GetWord(k.id, *out);
+  if (g_kanavo_shell_properties.enhancedMode) std::sort(out->begin(), out->end(), CompareEngWord);
+}
+
+void EnglishDict::PrefetchData() const {
+  if (loaded_ && file_) file_->Prefetch();
+}

@@ -1,0 +1,72 @@
+// Bounds-checked reading of the tables of a mapped dictionary file, shared
+// by the translation, English and manual dictionaries.
+#ifndef IME_DICT_FILE_CURSOR_H_
+#define IME_DICT_FILE_CURSOR_H_
+
+#include <cstddef>
+#include <cstdint>
+
+class MarisaTrie;
+
+// Little-endian values read in sequence; every read fails, taking nothing,
+// when it would pass the end.
+class FileCursor {
+ public:
+  FileCursor(const unsigned char* begin, const unsigned char* end) : p_(begin), end_(end) {}
+  FileCursor(const char* begin, const char* end)
+      : FileCursor(reinterpret_cast<const unsigned char*>(begin),
+                   reinterpret_cast<const unsigned char*>(end)) {}
+
+  bool U8(uint8_t* v);
+  bool U16(uint16_t* v);
+  bool U32(uint32_t* v);
+  bool U64(uint64_t* v);
+  // Steps over n bytes; *start (when given) receives their first byte.
+  bool Take(uint64_t n, const unsigned char** start = nullptr);
+  // A trie region preceded by its u32 size, mapped into *trie in place.
+  bool Trie(MarisaTrie* trie);
+
+  const unsigned char* pos() const { return p_; }
+  const unsigned char* end() const { return end_; }
+  size_t left() const { return static_cast<size_t>(end_ - p_); }
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+};
+
+// Record offsets by key id: the offset of the first record of each block of
+// `block_size` ids, plus a per-id distance from it (u8 or u16 wide).
+struct BlockIndex {
+  uint32_t block_size = 0;
+  uint32_t num_blocks = 0;
+  const unsigned char* blocks = nullptr;  // num_blocks u32
+  uint32_t num_deltas = 0;
+  const unsigned char* deltas = nullptr;  // num_deltas values of delta_width bytes
+  unsigned delta_width = 1;
+
+  // Reads "A, B, B u32, C, C deltas"; false when a count does not fit the
+  // file or A is 0.
+  bool Read(FileCursor* cursor, unsigned width);
+  // The record offset of id; false when the index does not cover it.
+  bool Offset(uint32_t id, uint64_t* offset) const;
+  void Clear() { *this = BlockIndex(); }
+};
+
+// The head of a dictionary file, read with ordinary file reads.
+enum class FileHead {
+  kOpened,      // magic and build time read
+  kCannotOpen,  // the file cannot be opened
+  kShort,       // fewer than 12 bytes; *magic is valid when got >= 4
+};
+FileHead ReadFileHead(const char* path, uint32_t* magic, int64_t* build_time, size_t* got);
+
+// Little-endian loads from a checked position.
+inline uint16_t LoadLe16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t LoadLe32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+#endif  // IME_DICT_FILE_CURSOR_H_

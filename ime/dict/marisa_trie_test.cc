@@ -1,0 +1,148 @@
+#include "ime/dict/marisa_trie.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tools/dictc/dict_writer.h"
+
+namespace {
+
+std::string Region(const std::vector<std::string>& keys, std::vector<uint32_t>* ids = nullptr) {
+  std::string region, error;
+  std::vector<uint32_t> unused;
+  EXPECT_TRUE(dictc::BuildTrieRegion(keys, &region, ids ? ids : &unused, &error)) << error;
+  return region;
+}
+
+// An 8-byte aligned copy of bytes, starting shift bytes into the buffer.
+class Buffer {
+ public:
+  Buffer(const std::string& bytes, size_t shift) : words_((bytes.size() + shift + 7) / 8 + 1) {
+    data_ = reinterpret_cast<char*>(words_.data()) + shift;
+    std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  const char* data() const { return data_; }
+
+ private:
+  std::vector<uint64_t> words_;
+  char* data_;
+};
+
+TEST(MarisaTrieTest, SearchesAMappedImage) {
+  const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "かき", "き"};
+  std::vector<uint32_t> ids;
+  const std::string region = Region(keys, &ids);
+  EXPECT_EQ(region.size() % 8, 4u);
+  for (size_t shift : {0, 4, 1}) {
+    Buffer buffer(region, shift);
+    MarisaTrie trie;
+    ASSERT_TRUE(trie.map(buffer.data(), region.size())) << shift;
+    EXPECT_EQ(trie.num_keys(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      uint32_t id;
+      ASSERT_TRUE(trie.lookup(keys[i], &id));
+      EXPECT_EQ(id, ids[i]);
+      std::string key;
+      ASSERT_TRUE(trie.restore(id, &key));
+      EXPECT_EQ(key, keys[i]);
+    }
+    uint32_t id;
+    EXPECT_FALSE(trie.lookup("かいし", &id));
+    std::string key;
+    EXPECT_FALSE(trie.restore(static_cast<uint32_t>(keys.size()), &key));
+
+    std::vector<MarisaTrie::Prefix> prefixes;
+    trie.find("かいしゃいん", &prefixes);
+    ASSERT_EQ(prefixes.size(), 3u);
+    EXPECT_EQ(prefixes[0].length, 3u);
+    EXPECT_EQ(prefixes[1].length, 6u);
+    EXPECT_EQ(prefixes[2].length, 12u);
+    EXPECT_EQ(prefixes[2].id, ids[2]);
+    trie.find("かいしゃいん", &prefixes, 2);
+    EXPECT_EQ(prefixes.size(), 2u);
+
+    std::vector<MarisaTrie::Completion> completions;
+    trie.predict("か", &completions, 10);
+    EXPECT_EQ(completions.size(), 4u);
+    trie.predict("か", &completions, 2);
+    EXPECT_EQ(completions.size(), 2u);
+    trie.predict("", &completions, 100);
+    EXPECT_EQ(completions.size(), keys.size());
+    trie.predict("く", &completions, 100);
+    EXPECT_TRUE(completions.empty());
+  }
+}
+
+TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
+  const std::string region = Region({"あ", "い"});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"truncated", region.substr(0, region.size() - 1)},
+      {"seal only", region.substr(region.size() - MarisaTrie::kSealSize)},
+      {"too short", region.substr(0, 5)},
+      {"image byte flipped", region},
+      {"seal hash flipped", region},
+      {"seal magic flipped", region},
+      {"no seal", region.substr(0, region.size() - MarisaTrie::kSealSize)},
+  };
+  cases[3].bytes[region.size() / 2] ^= 0x10;
+  cases[4].bytes[region.size() - 1] ^= 0x01;
+  cases[5].bytes[region.size() - MarisaTrie::kSealSize] ^= 0x01;
+  for (const Case& c : cases) {
+    Buffer buffer(c.bytes, 0);
+    MarisaTrie trie;
+    EXPECT_FALSE(trie.map(buffer.data(), c.bytes.size())) << c.what;
+    EXPECT_TRUE(trie.empty()) << c.what;
+    uint32_t id;
+    EXPECT_FALSE(trie.lookup("あ", &id)) << c.what;
+  }
+  MarisaTrie trie;
+  EXPECT_FALSE(trie.map(nullptr, 100));
+}
+
+TEST(MarisaTrieTest, SealedGarbageIsRefusedByTheLibrary) {
+  std::string garbage(64, 'x');
+  const std::string region = MarisaTrie::Seal(garbage);
+  Buffer buffer(region, 0);
+  MarisaTrie trie;
+  EXPECT_FALSE(trie.map(buffer.data(), region.size()));
+  EXPECT_TRUE(trie.empty());
+}
+
+TEST(MarisaTrieTest, UnmappedAndClearedTriesFindNothing) {
+  MarisaTrie trie;
+  uint32_t id;
+  std::string key;
+  std::vector<MarisaTrie::Prefix> prefixes{{1, 1}};
+  std::vector<MarisaTrie::Completion> completions{{1, "x"}};
+  EXPECT_FALSE(trie.lookup("a", &id));
+  EXPECT_FALSE(trie.restore(0, &key));
+  trie.find("a", &prefixes);
+  trie.predict("", &completions, 10);
+  EXPECT_TRUE(prefixes.empty());
+  EXPECT_TRUE(completions.empty());
+
+  const std::string region = Region({"a"});
+  Buffer buffer(region, 0);
+  ASSERT_TRUE(trie.map(buffer.data(), region.size()));
+  EXPECT_TRUE(trie.lookup("a", &id));
+  trie.clear();
+  EXPECT_FALSE(trie.lookup("a", &id));
+  EXPECT_EQ(trie.num_keys(), 0u);
+}
+
+TEST(MarisaTrieTest, EmptyKeySetMapsToAnEmptyTrie) {
+  const std::string region = Region({});
+  Buffer buffer(region, 0);
+  MarisaTrie trie;
+  ASSERT_TRUE(trie.map(buffer.data(), region.size()));
+  EXPECT_TRUE(trie.empty());
+  std::vector<MarisaTrie::Completion> completions;
+  trie.predict("", &completions, 10);
+  EXPECT_TRUE(completions.empty());
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A trie-kind sub-dictionary: readings and surfaces in marisa-trie images,
+// records of (surface id, attribute index, frequency) per reading. Every
+// word it returns carries the file's id and its name as description.
+#ifndef IME_DICT_SUB_DICTIONARY_H_
+#define IME_DICT_SUB_DICTIONARY_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ime/base/mmfile.h"
+#include "ime/dict/dictionary_interface.h"
+#include "ime/dict/marisa_trie.h"
+
+class SubDictionary : public DictionaryInterface {
+ public:
+  enum LookupMode { kExact = 0, kPrefix = 1, kPredictive = 2 };
+
+  ~SubDictionary() override;
+
+  // Opens, checks and maps one file; null when it cannot be opened ("Can't
+  // open file %s\n"), has another magic (no message), cannot be mapped or
+  // its tables do not fit it (a "[subdict] " line). Owned by the caller.
+  static SubDictionary* GetSubDictionary(const char* path);
+
+  void Load(const char* path) override;
+  // Readings that start with key (at most 200, trie order); maxKeys is
+  // not used.
+  void LookupPredictive(const std::string& key, std::vector<Word*>& out, unsigned limit,
+                        unsigned maxKeys) const override;
+  void LookupExact(const std::string& key, std::vector<Word*>& out,
+                   unsigned limit) const override;
+  // Readings that are prefixes of key (at most 256, shortest first); entries
+  // of the skipped detail classes are left out.
+  void LookupPrefix(const std::string& key, std::vector<Word*>& out,
+                    unsigned limit) const override;
+  void LookupReverse(const std::string& text, std::vector<Word*>& out,
+                     unsigned limit) const override;
+  void PrefetchData() const override;
+
+  // Decodes the record at offset of the record area for the reading key,
+  // adding at most limit words. An offset or entry outside the file adds
+  // nothing.
+  void GetValue(const std::string& key, int offset, std::vector<Word*>& out, unsigned limit,
+                unsigned lookupMode) const;
+
+  uint32_t magic() const { return magic_; }
+  uint32_t build_time() const { return build_time_; }
+  uint8_t id() const { return id_; }
+  const char* name() const { return name_.get(); }
+  uint32_t entry_count() const { return entry_count_; }
+
+ private:
+  SubDictionary() = default;
+  SubDictionary(const SubDictionary&) = delete;
+  SubDictionary& operator=(const SubDictionary&) = delete;
+
+  // Reads the header and tables from the mapping; false when they do not
+  // fit it.
+  bool Parse();
+  // The record of key id, as an offset into the record area.
+  bool RecordOffset(uint32_t keyId, uint32_t* offset) const;
+
+  std::unique_ptr<MMFile> file_;
+  uint32_t magic_ = 0;
+  uint32_t build_time_ = 0;
+  uint8_t id_ = 0;
+  uint8_t name_length_ = 0;
+  std::unique_ptr<char[]> name_;
+  uint32_t entry_count_ = 0;
+  uint32_t attribute_count_ = 0;
+  MarisaTrie keys_;
+  MarisaTrie surfaces_;
+  const unsigned char* attributes_ = nullptr;
+  const unsigned char* key_offsets_ = nullptr;
+  uint32_t key_offset_count_ = 0;
+  const unsigned char* records_ = nullptr;
+  size_t records_size_ = 0;
+};
+
+#endif  // IME_DICT_SUB_DICTIONARY_H_
