@@ -6,6 +6,7 @@
 #include "ime/base/code_converter.h"
 #include "ime/base/word.h"
 #include "ime/converter/converter.h"
+#include "ime/converter/lattice_map.h"
 #include "ime/dict/system_dictionary.h"
 #include "ime/kernel/candidate_insert.h"
 
@@ -252,6 +253,8 @@ int SetHistoryProxy(const std::string& reading, const std::string& text,
 
 int ClearCache() {
   if (SystemDictionary* dictionary = SystemDictionary::GetInstance()) dictionary->ClearCache();
+  // The converter's graph holds pooled words: drop it before the pools go.
+  ReleaseConverterGraph();
   Word::ResetMemory();
   return 0;
 }
