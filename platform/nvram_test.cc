@@ -14,19 +14,8 @@ using testing_support::DeviceSandbox;
 
 class NvramTest : public ::testing::Test {
  protected:
-  NvramTest() {
-    const char* old = std::getenv("DEVICE_ROOT");
-    had_root_ = old != nullptr;
-    if (had_root_) old_root_ = old;
-    setenv("DEVICE_ROOT", box_.root().c_str(), 1);
-  }
-  ~NvramTest() override {
-    if (had_root_) setenv("DEVICE_ROOT", old_root_.c_str(), 1); else unsetenv("DEVICE_ROOT");
-  }
-
   DeviceSandbox box_;
-  bool had_root_ = false;
-  std::string old_root_;
+  testing_support::ScopedDeviceRoot root_{box_};
 };
 
 TEST_F(NvramTest, CreatedRecordIsPaddedAndDescribed) {

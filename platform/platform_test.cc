@@ -10,23 +10,7 @@
 namespace {
 
 using testing_support::DeviceSandbox;
-
-class ScopedDeviceRoot {
- public:
-  explicit ScopedDeviceRoot(const std::string& root) {
-    const char* old = std::getenv("DEVICE_ROOT");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("DEVICE_ROOT", root.c_str(), 1);
-  }
-  ~ScopedDeviceRoot() {
-    if (had_) setenv("DEVICE_ROOT", old_.c_str(), 1); else unsetenv("DEVICE_ROOT");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using testing_support::ScopedDeviceRoot;
 
 TEST(DeviceRoot, PathsGoUnderTheRoot) {
   DeviceSandbox box;
@@ -36,14 +20,11 @@ TEST(DeviceRoot, PathsGoUnderTheRoot) {
 }
 
 TEST(DeviceRoot, UnsetRootIsRefusedAndResolvesNowhere) {
-  const char* old = std::getenv("DEVICE_ROOT");
-  std::string saved = old ? old : "";
-  unsetenv("DEVICE_ROOT");
+  ScopedDeviceRoot env(nullptr);
   EXPECT_FALSE(platform::DeviceRootReady("test"));
   EXPECT_NE(platform::DevicePath("/data/misc").rfind("/data/misc"), 0u);
   setenv("DEVICE_ROOT", "/nonexistent/dir/for/test", 1);
   EXPECT_FALSE(platform::DeviceRootReady("test"));
-  if (old) setenv("DEVICE_ROOT", saved.c_str(), 1); else unsetenv("DEVICE_ROOT");
 }
 
 TEST(Properties, SetGetAndDefault) {

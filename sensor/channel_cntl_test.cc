@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sensor/hw_cntl.h"
+#include "sensor/in_process_daemon.h"
 #include "sensor/sensor_cfg.h"
 #include "sensor/sensor_provider.h"
 #include "sensor/trace.h"
@@ -34,10 +35,15 @@ const Originals& TableAsBuilt() {
 
 int FailingInit(channel_rec*) { return -5; }
 
-// The channel table after the daemon's start-up, with the log in a file.
+// The channel table after the daemon's start-up, with the log in a file,
+// under a device root with both chips and without a provider thread.
 class Channels : public ::testing::Test {
  protected:
+  Channels() : root_(box_.root()) {}
+
   void SetUp() override {
+    sensor_testing::LayOutChips(box_);
+    Sp()->re_proc = nullptr;
     const Originals& o = TableAsBuilt();
     for (int i = 0; i < kChannelCount; ++i) {
       g_channels[i].attr = o.attr[i];
@@ -54,6 +60,7 @@ class Channels : public ::testing::Test {
     ASSERT_EQ(channel_init(), 0);
   }
   void TearDown() override {
+    Sp()->re_proc = saved_re_proc_;
     g_fd_trace_log = saved_log_;
     close(log_fd_);
     unlink(log_path_.c_str());
@@ -78,6 +85,9 @@ class Channels : public ::testing::Test {
   }
   bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
+  testing_support::DeviceSandbox box_;
+  sensor_testing::ScopedDeviceRoot root_;
+  void* (*saved_re_proc_)(void*) = g_sensor_providers[0]->re_proc;
   int log_fd_ = -1;
   int saved_log_ = -1;
   std::string log_path_;
@@ -202,11 +212,14 @@ TEST_F(Channels, SubscribersAreNewestFirstAndSetTheProviderInterval) {
   EXPECT_EQ(Sp()->ref, 2u);
   EXPECT_EQ(Sp()->hw_deps, 0x11);  // the magnetometer, then the accelerometer too
 
+  // The magnetometer runs at 100 ms whatever MAGNETIC asks for; the
+  // provider follows the chips, not the channels.
   ASSERT_EQ(channel_on_cmd_received(2, kCmdInterval, 60), 0);
-  EXPECT_EQ(Sp()->interval, 50u);
-  EXPECT_TRUE(Logged("new interval for sp: SP_FUSION is: 50"));
+  EXPECT_EQ(Ch(2)->interval, 50);
+  EXPECT_EQ(Sp()->interval, 100u);
+  EXPECT_TRUE(Logged("new interval for sp: SP_FUSION is: 100"));
   ASSERT_EQ(channel_on_cmd_received(2, kCmdEnable, 0), 0);
-  EXPECT_EQ(Sp()->interval, 200u);
+  EXPECT_EQ(Sp()->interval, 100u);
   EXPECT_EQ(Sp()->hw_deps, 0x11);  // orientation still needs both chips
   ASSERT_EQ(channel_on_cmd_received(3, kCmdEnable, 0), 0);
   EXPECT_EQ(Sp()->hw_deps, 0);

@@ -1,11 +1,13 @@
-// Stand-in: the provider thread (re_proc) is not built yet; sp_init gives
-// no provider a thread. Subscription, enabling, reference counts and the
-// interval are kept as the channels need them.
 #include "sensor/sensor_provider.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/msensor.h"
 #include "sensor/channel_cntl.h"
 #include "sensor/channel_fusion.h"
 #include "sensor/hw_cntl.h"
@@ -30,7 +32,7 @@ provider_rec g_sp_fusion = {
     nullptr,
     nullptr,
     PTHREAD_COND_INITIALIZER,
-    nullptr,  // re_proc: stand-in, no thread yet
+    re_proc,
     fusion_init,
     fusion_on_ch_enabled,
     fusion_set_interval,
@@ -39,6 +41,22 @@ provider_rec g_sp_fusion = {
     fusion_get_hw_deps,
     fusion_on_hw_deps_changed,
 };
+
+constexpr int kTypeMagnetic = 2;
+constexpr int kTypeOrientation = 3;
+
+// A float scaled for the driver, truncated and kept inside 32 bits.
+int32_t to_driver(float v, float scale) {
+  float s = v * scale;
+  if (std::isnan(s)) return 0;
+  if (s >= 2147483520.0f) return INT32_MAX;
+  if (s <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(s);
+}
+
+void send_samples(provider_rec* sp, int count) {
+  for (int i = 0; i < count; ++i) channel_send_sensor_data(&sp->samples[i]);
+}
 
 }  // namespace
 
@@ -69,9 +87,17 @@ void sp_preinit(void) {
   }
 }
 
-// Stand-in: prepares the sample buffers; the threads come with re_proc.
 void sp_init(void) {
   static sensor_sample* allocated[sizeof(g_sensor_providers) / sizeof(g_sensor_providers[0])];
+  bool threaded[sizeof(g_sensor_providers) / sizeof(g_sensor_providers[0])] = {};
+  pthread_attr_t attr;
+  size_t stack_size = 0;
+  if (pthread_attr_init(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &stack_size);
+    pthread_attr_destroy(&attr);
+  }
+  TRACE_I("stack size: %d", static_cast<int>(stack_size));
+
   for (size_t i = 0; g_sensor_providers[i] != nullptr; ++i) {
     provider_rec* sp = g_sensor_providers[i];
     if (sp->client_num == 0) {
@@ -83,14 +109,40 @@ void sp_init(void) {
     allocated[i] = sp->samples;
     if (sp->samples == nullptr) {
       TRACE_E_ERRNO("no mem for %s", sp->name);
-      sp->available = 0;
+      util_usleep(100 * 1000);
+      sp->available = 0;  // no thread to wait for
       continue;
     }
     for (unsigned j = 0; j < sp->client_num; ++j) {
       sp->samples[j].magic = kSensorSampleMagic;
       sp->samples[j].size = sizeof(sensor_sample);
     }
+    if (sp->re_proc == nullptr) continue;  // a provider without a thread body
+    int r = pthread_create(&sp->ptid, nullptr, sp->re_proc, sp);
+    if (r != 0) {
+      errno = r;
+      TRACE_E_ERRNO("error creating thread for provider: %s", sp->name);
+      sp->ptid = static_cast<pthread_t>(-1);
+      sp->available = 0;
+      continue;
+    }
+    pthread_detach(sp->ptid);
+    threaded[i] = true;
+    TRACE_I("thread created for provider: %s", sp->name);
   }
+
+  for (size_t i = 0; g_sensor_providers[i] != nullptr; ++i) {
+    provider_rec* sp = g_sensor_providers[i];
+    if (!sp->available || !threaded[i]) continue;
+    for (;;) {
+      pthread_mutex_lock(&sp->mutex);
+      bool started = sp->started;
+      pthread_mutex_unlock(&sp->mutex);
+      if (started) break;
+      util_usleep(1000);
+    }
+  }
+  TRACE_I("all available threads are ready now");
 }
 
 provider_rec* sp_find_for_channel(channel_rec* channel) {
@@ -170,6 +222,109 @@ int sp_recalc_interval_re(provider_rec* provider) {
   provider->interval = static_cast<uint32_t>(interval) & 0xffffu;
   TRACE_I("new interval for sp: %s is: %d", provider->name, interval);
   return interval;
+}
+
+int sp_poll_channels(provider_rec* sp, uint32_t now, int64_t stamp_ns) {
+  int count = 0;
+  const int room = static_cast<int>(sp->client_num);
+  for (list_node* n = sp->subscribers; n != nullptr; n = n->next) {
+    channel_rec* ch = LIST_ENTRY(n, channel_rec, link);
+    if (ch->state != kChannelOn || ch->attr.bypass_proc) continue;
+    int32_t elapsed = static_cast<int32_t>(now - ch->ts_last_ev);
+    bool due = ch->attr.no_delay || elapsed < 0 || (elapsed > 0 && elapsed - ch->interval >= -1);
+    if (!due) continue;
+    if (sp->samples != nullptr && count < room && ch->get_data != nullptr) {
+      int got = ch->get_data(&sp->samples[count], room - count, sizeof(sensor_sample));
+      if (got > room - count) got = room - count;
+      for (int i = 0; i < got; ++i) {
+        sp->samples[count + i].type = ch->type;
+        sp->samples[count + i].handle = ch->handle;
+      }
+      if (got > 0) count += got;
+    }
+    ch->ts_last_ev = now;
+  }
+  for (int i = 0; i < count; ++i) sp->samples[i].timestamp = stamp_ns;
+  return count;
+}
+
+int channel_send_sensor_data(const sensor_sample* sample) {
+  float scale;
+  if (sample->type == kTypeMagnetic) {
+    scale = 4.0f;
+  } else if (sample->type == kTypeOrientation) {
+    scale = 71.0f;
+  } else {
+    return 1;
+  }
+  kxm_sensor_data d;
+  std::memset(&d, 0, sizeof(d));
+  d.type = sample->type;
+  d.x = to_driver(sample->x, scale);
+  d.y = to_driver(sample->y, scale);
+  d.z = to_driver(sample->z, scale);
+  d.status = sample->accuracy;
+  if (platform::MsensorIoctl(g_fd_kxm_drv_io, KXM_IOCTL_SET_SENSOR_DATA, &d) < 0) {
+    TRACE_E_ERRNO("fail to send sensor data to kxm driver");
+    return -1;
+  }
+  return 0;
+}
+
+void* re_proc(void* param) {
+  provider_rec* sp = static_cast<provider_rec*>(param);
+  int frame_mark = 0;
+  pthread_mutex_lock(&sp->mutex);
+  sp->tid = static_cast<pid_t>(syscall(SYS_gettid));
+  sp->private_data = &frame_mark;
+  sp->func_fp = &param;
+  TRACE_I("thread: %s tid: %d started pparam: %p @ %p", sp->name, static_cast<int>(sp->tid),
+          param, static_cast<void*>(&param));
+  sp->started = 1;
+  pthread_mutex_unlock(&sp->mutex);
+
+  for (;;) {
+    const bool blocking = !sp->op_blk;
+    if (blocking) {
+      pthread_mutex_lock(&sp->mutex);
+      if (sp->ref == 0) {
+        sp->sleeping = 1;
+        TRACE_I("%s is waiting for being signaled...", sp->name);
+        int r = pthread_cond_wait(&sp->cond, &sp->mutex);
+        sp->sleeping = 0;
+        if (r != 0) {
+          errno = r;
+          TRACE_E_ERRNO("%s waiting for being signaled error", sp->name);
+          pthread_mutex_unlock(&sp->mutex);
+          continue;
+        }
+        TRACE_I("%s is signaled", sp->name);
+      }
+    }
+    uint32_t cycle_start = util_get_tick_ms();
+    if (sp->on_cycle != nullptr) sp->on_cycle(cycle_start);
+    uint32_t now = util_get_tick_ms();
+    struct timespec ts = {0, 0};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    int64_t stamp = static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    int count = sp_poll_channels(sp, now, stamp);
+    int interval = static_cast<int>(sp->interval);
+    if (blocking) pthread_mutex_unlock(&sp->mutex);
+
+    send_samples(sp, count);
+
+    if (!blocking) continue;
+    int32_t elapsed = static_cast<int32_t>(util_get_tick_ms() - cycle_start);
+    if (elapsed < 0) {
+      TRACE_W("elapse %d for %s is negative now", elapsed, sp->name);
+      continue;
+    }
+    int32_t sleep_time = static_cast<int32_t>(cycle_start + static_cast<uint32_t>(interval) -
+                                              util_get_tick_ms());
+    if (sleep_time > 1000) TRACE_W("sleep_time: %d too long for %s", sleep_time, sp->name);
+    if (sleep_time >= 1) util_usleep(static_cast<uint32_t>(sleep_time) * 1000u);
+  }
+  return nullptr;
 }
 
 void sp_dump(void) {

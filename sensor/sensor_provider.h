@@ -74,4 +74,14 @@ int sp_enable_ch(provider_rec* provider, channel_rec* channel, int on);
 int sp_recalc_interval_re(provider_rec* provider);
 void sp_dump(void);
 
+// Thread body of a provider.
+void* re_proc(void* provider);
+// The polling pass of a cycle (caller holds the provider's mutex): asks
+// every due channel at `now` for its samples and stamps them with stamp_ns.
+// Returns the number of samples in the provider's buffer.
+int sp_poll_channels(provider_rec* provider, uint32_t now, int64_t stamp_ns);
+// Writes a magnetic-field or orientation sample to the driver (other types
+// are not sent): 0, 1 when not sent, -1 when the driver refused it.
+int channel_send_sensor_data(const sensor_sample* sample);
+
 #endif  // SENSOR_SENSOR_PROVIDER_H_

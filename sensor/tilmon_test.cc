@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <regex>
@@ -60,6 +62,68 @@ std::string QuitLine(int pid) {
   return "another instance <" + std::to_string(pid) + "> already running, quit!\n";
 }
 
+// One line of the simulator's record log.
+struct Record {
+  uint32_t t;
+  int type, x, y, z, status;
+};
+
+// One line of the simulator's truth log.
+struct Truth {
+  uint32_t t;
+  double heading, pitch, roll, bx, by, bz;
+};
+
+std::vector<Record> ParseRecords(const std::string& text) {
+  std::vector<Record> out;
+  for (const std::string& l : Lines(text)) {
+    Record r;
+    if (std::sscanf(l.c_str(), "t=%u type=%d x=%d y=%d z=%d status=%d", &r.t, &r.type, &r.x, &r.y,
+                    &r.z, &r.status) == 6) {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+std::vector<Truth> ParseTruth(const std::string& text) {
+  std::vector<Truth> out;
+  for (const std::string& l : Lines(text)) {
+    Truth r;
+    if (std::sscanf(l.c_str(), "t=%u heading=%lf pitch=%lf roll=%lf bx=%lf by=%lf bz=%lf", &r.t,
+                    &r.heading, &r.pitch, &r.roll, &r.bx, &r.by, &r.bz) == 7) {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// The truth line at or just before t.
+Truth TruthAt(const std::vector<Truth>& truth, uint32_t t) {
+  Truth best = truth.empty() ? Truth{} : truth.front();
+  for (const Truth& x : truth) {
+    if (x.t > t) break;
+    best = x;
+  }
+  return best;
+}
+
+double AngleDiff(double a, double b) {
+  double d = std::fmod(a - b, 360.0);
+  if (d > 180) d -= 360;
+  if (d < -180) d += 360;
+  return d;
+}
+
+// Time of the first simulator request line holding `what`, or 0.
+uint32_t RequestTime(const std::string& requests, const std::string& what) {
+  for (const std::string& l : Lines(requests)) {
+    unsigned t = 0;
+    if (l.find(what) != std::string::npos && std::sscanf(l.c_str(), "t=%u", &t) == 1) return t;
+  }
+  return 0;
+}
+
 class Tilmon : public ::testing::Test {
  protected:
   // Starts the simulator with the steps and waits for its node.
@@ -74,10 +138,24 @@ class Tilmon : public ::testing::Test {
   }
 
   std::string Log() const { return box_.Exists(kLog) ? box_.ReadFile(kLog) : ""; }
-  bool WaitLog(const std::string& text, int times = 1) const {
-    return DeviceSandbox::WaitFor([&] { return Count(Log(), text) >= times; }, kWait);
+  bool WaitLog(const std::string& text, int times = 1,
+               std::chrono::milliseconds limit = kWait) const {
+    return DeviceSandbox::WaitFor([&] { return Count(Log(), text) >= times; }, limit);
   }
   std::string Requests() const { return box_.ReadFile("/data/msensor.requests"); }
+  std::vector<Record> Records() const { return ParseRecords(box_.ReadFile("/data/msensor.records")); }
+  std::vector<Truth> TruthLog() const { return ParseTruth(box_.ReadFile("/data/msensor.truth")); }
+  // Waits until a record of the type stamped at or after t has arrived.
+  bool WaitRecordsUntil(int type, uint32_t t) const {
+    return DeviceSandbox::WaitFor(
+        [&] {
+          for (const Record& r : Records()) {
+            if (r.type == type && r.t >= t) return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
+  }
   bool WaitRequests(const std::string& text, int times = 1) const {
     return DeviceSandbox::WaitFor([&] { return Count(Requests(), text) >= times; }, kWait);
   }
@@ -568,6 +646,236 @@ TEST_F(Tilmon, Usr2AndContAreIgnored) {
   EXPECT_TRUE(daemon.Running());
   EXPECT_EQ(Log().find("channel cntl dump..."), std::string::npos);
   EXPECT_EQ(box_.ReadFile(kFaultReport), "");
+}
+
+
+// --- sensing ------------------------------------------------------------------
+
+void ExpectNoAccelerationRecord(const std::vector<Record>& records) {
+  for (const Record& r : records) {
+    EXPECT_TRUE(r.type == 2 || r.type == 3) << "type " << r.type << " at t=" << r.t;
+  }
+}
+
+// The magnetic records of [from, to): their mean spacing and the largest
+// distance of a record from the true field, in microtesla.
+struct MagneticRun {
+  int count = 0;
+  double spacing_ms = 0;
+  double worst_ut = 0;
+};
+
+MagneticRun CheckMagnetic(const std::vector<Record>& records, const std::vector<Truth>& truth,
+                          uint32_t from, uint32_t to) {
+  MagneticRun run;
+  uint32_t first = 0, last = 0;
+  for (const Record& r : records) {
+    if (r.type != 2 || r.t < from || r.t >= to) continue;
+    if (run.count == 0) first = r.t;
+    last = r.t;
+    ++run.count;
+    Truth x = TruthAt(truth, r.t);
+    double d[3] = {r.x / 4.0 - x.bx, r.y / 4.0 - x.by, r.z / 4.0 - x.bz};
+    for (double v : d) run.worst_ut = std::max(run.worst_ut, std::fabs(v));
+  }
+  if (run.count > 1) run.spacing_ms = static_cast<double>(last - first) / (run.count - 1);
+  return run;
+}
+
+TEST_F(Tilmon, MagneticRecordsFollowTheDelayWithTheSimulatedField) {
+  StartSim({"field 48 60; noise 2 0.25; seed 5; pose 70 0 0 0", "wait_request",
+            "mflag 1; mdelay 200", "sleep 3000", "mdelay 60"});
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("new interval for sensor MAGNETIC is 200, request: 200"));
+  ASSERT_TRUE(WaitLog("new interval for sensor MAGNETIC is 50, request: 60"));
+  uint32_t enabled = RequestTime(Requests(), "mflag 1");
+  uint32_t faster = RequestTime(Requests(), "delay 60");
+  ASSERT_GT(faster, enabled);
+  ASSERT_TRUE(WaitRecordsUntil(2, faster + 3000));
+
+  std::vector<Record> records = Records();
+  std::vector<Truth> truth = TruthLog();
+  // The filters settle within the first second.
+  MagneticRun slow = CheckMagnetic(records, truth, enabled + 1000, faster);
+  EXPECT_GE(slow.count, 8);
+  EXPECT_NEAR(slow.spacing_ms, 200, 20);
+  EXPECT_LT(slow.worst_ut, 1.0);
+  // 60 ms gives 50 ms, but the magnetometer runs at 100 ms: so do the records.
+  MagneticRun fast = CheckMagnetic(records, truth, faster + 500, faster + 3000);
+  EXPECT_GE(fast.count, 20);
+  EXPECT_NEAR(fast.spacing_ms, 100, 10);
+  EXPECT_LT(fast.worst_ut, 1.0);
+  ExpectNoAccelerationRecord(records);
+  EXPECT_NE(Log().find("ref count for hw kxmag1: 1"), std::string::npos);
+  EXPECT_EQ(Log().find("ref count for hw kxacc1: 1"), std::string::npos)
+      << "MAGNETIC does not need the accelerometer";
+}
+
+// Turns the device through many orientations so that both calibrations get
+// distinct samples, then lays it flat facing 30 degrees.
+std::vector<std::string> CalibrationDance() {
+  return {"pose 90 50 0 800; sleep 200",     "pose 180 -50 30 800; sleep 200",
+          "pose 270 0 70 800; sleep 200",    "pose 45 70 -40 800; sleep 200",
+          "pose 135 -30 -70 800; sleep 200", "pose 225 40 60 800; sleep 200",
+          "pose 315 -60 20 800; sleep 200",  "pose 0 20 -50 800; sleep 200",
+          "pose 90 -40 40 800; sleep 200",   "pose 200 60 10 800; sleep 200",
+          "pose 300 -20 -60 800; sleep 200", "pose 20 -70 0 800; sleep 200",
+          "pose 110 30 80 800; sleep 200",   "pose 250 -10 -80 800; sleep 200",
+          "pose 160 80 20 800; sleep 200",   "pose 340 10 50 800; sleep 200",
+          "pose 70 -60 -30 800; sleep 200",  "pose 230 20 -20 800; sleep 200",
+          "pose 30 0 0 800"};
+}
+
+constexpr double kHardIron[3] = {12, -9, 7};  // microtesla
+
+TEST_F(Tilmon, OrientationFollowsAFlatTurnAndTheCalibrationSurvivesARestart) {
+  std::vector<std::string> steps = {"field 50 55; hardiron 12 -9 7; noise 4 0.3; seed 3",
+                                    "wait_request", "oflag 1; odelay 200"};
+  for (const std::string& s : CalibrationDance()) steps.push_back(s);
+  // Held flat: 30, then 120, then 250 degrees, three seconds at each.
+  for (const char* s : {"sleep 3000", "pose 120 0 0 2000", "sleep 3000", "pose 250 0 0 2000",
+                        "sleep 3000", "oflag 0", "wait_file /restarted", "wait_request",
+                        "pose 200 0 0 0; mflag 1; mdelay 100"}) {
+    steps.push_back(s);
+  }
+  StartSim(steps);
+  RunningProgram& first = StartDaemon();
+  // Released after the profiles are saved.
+  ASSERT_TRUE(WaitLog("ref count for hw kxmag1: 0", 1, std::chrono::seconds(60)));
+  std::vector<Record> records = Records();
+  std::vector<Truth> truth = TruthLog();
+
+  // The last three poses were held from the end of each turn: compare the
+  // records from 1.5 s after the turn ended to the next turn.
+  uint32_t flat = 0;
+  for (const Truth& x : truth) {
+    if (flat == 0 && std::fabs(AngleDiff(x.heading, 30)) < 0.01 && std::fabs(x.pitch) < 0.01 &&
+        std::fabs(x.roll) < 0.01 && x.t > 5000) {
+      flat = x.t;
+    }
+  }
+  ASSERT_GT(flat, 0u);
+  struct Hold {
+    uint32_t from, to;
+    double heading;
+  } holds[] = {{flat + 1500, flat + 3000, 30},
+               {flat + 5000 + 1500, flat + 8000, 120},
+               {flat + 10000 + 1500, flat + 13000, 250}};
+  for (const Hold& h : holds) {
+    int n = 0;
+    for (const Record& r : records) {
+      if (r.type != 3 || r.t < h.from || r.t >= h.to) continue;
+      ++n;
+      double azimuth = r.x / 71.0;
+      EXPECT_LT(std::fabs(AngleDiff(azimuth, h.heading)), 2.0) << "t=" << r.t << " " << azimuth;
+      EXPECT_LT(std::fabs(AngleDiff(azimuth, TruthAt(truth, r.t).heading)), 2.0);
+      EXPECT_LT(std::fabs(r.y / 71.0), 2.0) << "pitch";
+      EXPECT_LT(std::fabs(r.z / 71.0), 2.0) << "roll";
+      EXPECT_EQ(r.status, 3) << "settled calibration";
+    }
+    EXPECT_GE(n, 6) << h.heading;  // one record every 200 ms
+  }
+  ExpectNoAccelerationRecord(records);
+
+  // Switching off wrote the magnetometer profile: the hard-iron offset in
+  // 1/4 microtesla.
+  std::string profile = box_.ReadFile("/data/misc/sensor/profile_calib_m");
+  ASSERT_EQ(profile.size(), 13u);
+  EXPECT_EQ(profile.substr(0, 3), std::string("m2\x0a"));
+  for (int i = 0; i < 3; ++i) {
+    int16_t v = static_cast<int16_t>(static_cast<uint8_t>(profile[3 + 2 * i]) |
+                                     (static_cast<uint8_t>(profile[4 + 2 * i]) << 8));
+    EXPECT_NEAR(v, kHardIron[i] * 4, 12) << "axis " << i;
+  }
+  EXPECT_EQ(profile[11], 3);
+  EXPECT_EQ(box_.ReadFile("/data/misc/sensor/profile_calib_a").substr(0, 3), std::string("a2\x0a"));
+
+  // A new daemon takes the profile up: the field is right from the start.
+  first.Kill();
+  box_.Remove(kLog);
+  RunningProgram& second = StartDaemon();
+  ASSERT_TRUE(WaitLog("started------>>"));
+  box_.WriteFile("/restarted", "");
+  ASSERT_TRUE(WaitLog("profile of m applied"));
+  ASSERT_TRUE(WaitLog("command to MAGNETIC, cmd: 2 value: 100"));
+  uint32_t enabled = RequestTime(Requests(), "mflag 1");
+  ASSERT_TRUE(WaitRecordsUntil(2, enabled + 2500));
+  MagneticRun run = CheckMagnetic(Records(), TruthLog(), enabled + 1000, enabled + 2500);
+  EXPECT_GE(run.count, 10);
+  EXPECT_LT(run.worst_ut, 1.5) << "the hard-iron offset is removed";
+  ExpectNoAccelerationRecord(Records());
+  EXPECT_TRUE(second.Running());
+}
+
+struct PlacementCase {
+  const char* name;
+  const char* axis_file;  // nullptr: none
+  bool placed;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class TilmonPlacement : public Tilmon, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(TilmonPlacement, AxisFileSelectsThePlacementsOfTheChips) {
+  const PlacementCase& c = GetParam();
+  if (c.axis_file != nullptr) box_.WriteFile("/system/etc/sensor/tilmon_cfg_axis", c.axis_file);
+  // The chips are mounted turned (placements 3 and 5); the device is tilted.
+  StartSim({"place 3 5; field 50 55; noise 2 0.2; pose 40 25 0 0", "wait_request",
+            "mflag 1; oflag 1"});
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("command to ORIENTATION, cmd: 1 value: 1"));
+  uint32_t enabled = RequestTime(Requests(), "oflag 1");
+  ASSERT_TRUE(WaitRecordsUntil(3, enabled + 2500));
+  std::vector<Record> records = Records();
+  MagneticRun run = CheckMagnetic(records, TruthLog(), enabled + 1500, enabled + 2500);
+  ASSERT_GE(run.count, 3);
+  double pitch = 0, roll = 0;
+  int n = 0;
+  for (const Record& r : records) {
+    if (r.type != 3 || r.t < enabled + 1500) continue;
+    pitch += std::fabs(r.y / 71.0);
+    roll += std::fabs(r.z / 71.0);
+    ++n;
+  }
+  ASSERT_GT(n, 0);
+  pitch /= n;
+  roll /= n;
+  if (c.placed) {
+    EXPECT_NE(Log().find("g_place_a: 3"), std::string::npos);
+    EXPECT_NE(Log().find("g_place_m: 5"), std::string::npos);
+    EXPECT_LT(run.worst_ut, 1.5);
+    EXPECT_NEAR(pitch, 25, 2);
+    EXPECT_LT(roll, 2);
+  } else {
+    EXPECT_GT(run.worst_ut, 10) << "the axes are the chips' own";
+    EXPECT_GT(roll, 20);
+  }
+  ExpectNoAccelerationRecord(records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TilmonPlacement,
+    ::testing::Values(PlacementCase{"CrLfLines", "place_a=3\r\nplace_m=5\r\n", true},
+                      PlacementCase{"NoFile", nullptr, false}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+TEST_F(Tilmon, DamagedProfileIsRefusedAndRewrittenAtTheNextStart) {
+  StartSim({});
+  RunningProgram& first = StartDaemon();
+  ASSERT_TRUE(WaitLog("all available threads are ready now"));
+  first.Kill();
+  std::string profile = box_.ReadFile("/data/misc/sensor/profile_calib_m");
+  ASSERT_EQ(profile.size(), 13u) << "written at set-up";
+  profile[2] = 9;
+  box_.WriteFile("/data/misc/sensor/profile_calib_m", profile, 0600);
+  box_.Remove(kLog);
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("all available threads are ready now"));
+  EXPECT_NE(Log().find("invalid size in file: /data/misc/sensor/profile_calib_m"), std::string::npos);
+  EXPECT_EQ(Log().find("profile of m applied"), std::string::npos);
+  EXPECT_NE(Log().find("profile of a applied"), std::string::npos);
+  EXPECT_EQ(box_.ReadFile("/data/misc/sensor/profile_calib_m")[2], 10);
 }
 
 }  // namespace

@@ -33,6 +33,48 @@ class KESTU_EXPORT Converter {
                std::vector<ConverterParams*>* results, std::vector<int> positions,
                std::vector<int> flags, bool singleSegment, bool oneGramCost);
 
+  // System-dictionary candidates (system_cand.h). SystemCand resets the
+  // word pools before it returns: no pooled word survives the call.
+  void SystemCand(const char* reading, std::vector<std::string>* surfaces,
+                  std::vector<unsigned>* termProperties, std::vector<std::string>* descriptions,
+                  std::vector<SubDictWord>* subDictWords, std::vector<unsigned short>* rids,
+                  std::vector<unsigned short>* lids);
+  void SystemCandExact(const char* reading, std::vector<std::string>* surfaces,
+                       std::vector<unsigned>* termProperties, std::vector<unsigned>* costs,
+                       std::vector<std::string>* descriptions, std::vector<unsigned short>* rids,
+                       std::vector<unsigned short>* lids);
+  void SystemCandPrefix(const char* reading, const char* keystrokes, HistoryInfoString* history,
+                        std::vector<std::string>* romajiReadings,
+                        std::vector<std::string>* surfaces, std::vector<unsigned>* termProperties,
+                        std::vector<unsigned>* costs, std::vector<std::string>* descriptions,
+                        std::vector<SubDictWord>* subDictWords, bool& oneGramScored,
+                        unsigned limit, std::vector<unsigned short>* rids,
+                        std::vector<unsigned short>* lids);
+
+  // Exact-reading words of the strategy entries (StrategyCand) or of the
+  // whole dictionary set (ExtSystemCand), by detail class (strategy_cand.h).
+  void StrategyCand(const char* reading, std::vector<std::string>* surfaces,
+                    std::vector<unsigned>* termProperties, std::vector<unsigned>* detailFilter,
+                    std::vector<std::string>* descriptions, std::vector<SubDictWord>* subDictWords,
+                    std::vector<unsigned char>* recordClasses, std::vector<unsigned short>* rids,
+                    std::vector<unsigned short>* lids);
+  void ExtSystemCand(const char* reading, std::vector<std::string>* surfaces,
+                     std::vector<unsigned>* termProperties, std::vector<unsigned>* detailFilter,
+                     std::vector<std::string>* descriptions, std::vector<SubDictWord>* subDictWords,
+                     std::vector<unsigned char>* recordClasses, std::vector<unsigned short>* rids,
+                     std::vector<unsigned short>* lids);
+  // Next words and continuations after a committed word (inputed_prefix.h).
+  void SystemCandInputedPrefix(const std::string& reading, const std::string& text,
+                               unsigned short contextId, std::vector<std::string>* readings,
+                               std::vector<std::string>* surfaces,
+                               std::vector<unsigned>* termProperties, std::vector<unsigned>* costs,
+                               std::vector<std::string>* descriptions,
+                               std::vector<unsigned short>* rids,
+                               std::vector<unsigned short>* lids);
+  // Text back into words with their readings and ids (reconvert.h); the
+  // number of paths found, 1 or 0.
+  int Reconvert(const char* text, std::vector<Word>* words, std::vector<int>* segmentEnds);
+
  private:
   Converter() = default;
   static Converter* instance_;

@@ -40,24 +40,11 @@ SubDictionary_Darts::~SubDictionary_Darts() {
 
 SubDictionary_Darts* SubDictionary_Darts::GetSubDictionary(const char* path) {
   std::unique_ptr<MMFile> file;
-  uint64_t build_time = 0;
-  switch (subdictformat::MapFile(path, subdictformat::kDartsMagic, &file, &build_time)) {
-    case subdictformat::MapResult::kMapped:
-      break;
-    case subdictformat::MapResult::kCannotOpen:
-    case subdictformat::MapResult::kOtherMagic:
-      return nullptr;
-    case subdictformat::MapResult::kCannotMap:
-      std::fprintf(stderr, "[subdict] Can't map file %s\n", path);
-      return nullptr;
-    case subdictformat::MapResult::kTruncated:
-      std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
-      return nullptr;
-  }
+  if (!subdictformat::OpenFile(path, subdictformat::kDartsMagic, false, &file)) return nullptr;
   std::unique_ptr<SubDictionary_Darts> dict(new SubDictionary_Darts());
   dict->file_ = std::move(file);
   if (!dict->Parse()) {
-    std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
+    subdictformat::ReportDamaged(path);
     return nullptr;
   }
   return dict.release();
@@ -66,12 +53,8 @@ SubDictionary_Darts* SubDictionary_Darts::GetSubDictionary(const char* path) {
 bool SubDictionary_Darts::Parse() {
   const unsigned char* begin = reinterpret_cast<const unsigned char*>(file_->begin());
   ByteCursor c(begin, begin + file_->size());
-  uint64_t time;
-  const unsigned char* name;
   const unsigned char* image;
-  if (!c.U32(&magic_) || magic_ != subdictformat::kDartsMagic || !c.U64(&time) ||
-      !c.U8(&id_) || !c.U8(&name_length_) || !c.Take(name_length_ + 1u, &name) ||
-      !c.U32(&entry_count_) || !c.U32(&term_count_) ||
+  if (!head_.Read(&c, subdictformat::kDartsMagic) || !c.U32(&entry_count_) || !c.U32(&term_count_) ||
       !c.Take(uint64_t{term_count_} * 4, &term_offsets_) || !c.U32(&term_area_size_) ||
       !c.Take(term_area_size_, &term_area_) || !c.U32(&unused_before_array_) ||
       !c.U32(&array_size_) || !c.U32(&image_size_) ||
@@ -79,11 +62,7 @@ bool SubDictionary_Darts::Parse() {
       !c.U32(&unused_after_array_)) {
     return false;
   }
-  build_time_ = static_cast<uint32_t>(time);
-  name_.reset(new char[name_length_ + 1u]);
-  std::memcpy(name_.get(), name, name_length_);
-  name_[name_length_] = '\0';
-  utf8_name_ = ToUTF8(name_.get());
+  utf8_name_ = ToUTF8(head_.name.get());
   records_ = c.pos();
   records_size_ = c.remaining();
 
@@ -193,7 +172,7 @@ bool SubDictionary_Darts::FillWord(const Entry& entry, Word* word, uint32_t* fre
   word->surface = ToUTF8(text);
   if (word->surface.empty()) return false;
   word->description = utf8_name_;
-  word->subDictId = id_;
+  word->subDictId = head_.id;
   return true;
 }
 

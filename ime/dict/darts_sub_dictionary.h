@@ -14,6 +14,7 @@
 
 #include "ime/base/mmfile.h"
 #include "ime/dict/dictionary_interface.h"
+#include "ime/dict/sub_dictionary_format.h"
 
 class SubDictionary_Darts : public DictionaryInterface {
  public:
@@ -46,11 +47,11 @@ class SubDictionary_Darts : public DictionaryInterface {
   const char* Term(unsigned id) const;
   unsigned TermFreq(unsigned id) const;
 
-  uint32_t magic() const { return magic_; }
-  uint32_t build_time() const { return build_time_; }
-  uint8_t id() const { return id_; }
+  uint32_t magic() const { return head_.magic; }
+  uint32_t build_time() const { return head_.buildTime; }
+  uint8_t id() const { return head_.id; }
   // The name as stored (GB18030) and as UTF-8.
-  const char* name() const { return name_.get(); }
+  const char* name() const { return head_.name.get(); }
   const std::string& utf8_name() const { return utf8_name_; }
   uint32_t entry_count() const { return entry_count_; }
 
@@ -77,11 +78,7 @@ class SubDictionary_Darts : public DictionaryInterface {
   bool FillWord(const Entry& entry, Word* word, uint32_t* frequency) const;
 
   std::unique_ptr<MMFile> file_;
-  uint32_t magic_ = 0;
-  uint32_t build_time_ = 0;
-  uint8_t id_ = 0;
-  uint8_t name_length_ = 0;
-  std::unique_ptr<char[]> name_;
+  subdictformat::Head head_;
   std::string utf8_name_;
   uint32_t entry_count_ = 0;
   uint32_t term_count_ = 0;

@@ -331,3 +331,40 @@ bool DictFile::Decode(Cursor* cursor, const std::string& reading, Word* word) co
   Skip(cursor, length);
   return true;
 }
+
+bool DictFile::Accepts(uint8_t flags, RecordFilter filter) {
+  switch (filter) {
+    case kPartRecords:
+      return (flags & dictformat::kPartKindMask) != dictformat::kPartsNone;
+    case kNoPartRecords:
+      return (flags & dictformat::kPartKindMask) == dictformat::kPartsNone;
+    case kAllRecords:
+      return true;
+    case kPredictiveRecords:
+      return (flags & dictformat::kPredictiveFlag) != 0;
+  }
+  return false;
+}
+
+void DictFile::AppendWords(uint32_t id, const std::string& reading, RecordFilter filter,
+                           unsigned limit, std::vector<Word*>* out) const {
+  Cursor cursor;
+  if (limit == 0 || !Records(id, &cursor)) return;
+  unsigned added = 0;
+  uint8_t flags;
+  size_t length;
+  while (added < limit && Peek(&cursor, &flags, &length)) {
+    if (!Accepts(flags, filter)) {
+      Skip(&cursor, length);
+      continue;
+    }
+    Word* word = Word::NewWord();
+    if (word == nullptr) return;
+    if (!Decode(&cursor, reading, word)) {
+      Word::Recycle(word);
+      return;
+    }
+    out->push_back(word);
+    ++added;
+  }
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ime/base/mmfile.h"
 #include "ime/dict/marisa_trie.h"
@@ -31,6 +32,14 @@ class DictFile {
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;  // end of the record area
     unsigned remaining = 0;
+  };
+
+  // Which records of a reading a lookup takes.
+  enum RecordFilter {
+    kPartRecords = 0,        // records with part-of-speech data
+    kNoPartRecords = 1,      // records without
+    kAllRecords = 2,
+    kPredictiveRecords = 3,  // records with the predictive flag
   };
 
   explicit DictFile(Layout layout) : layout_(layout) {}
@@ -64,6 +73,13 @@ class DictFile {
   // lid and rid 0 and term property cost << 12. Steps over it. False, with
   // the cursor exhausted, for a record that is damaged.
   bool Decode(Cursor* cursor, const std::string& reading, Word* word) const;
+
+  // True when a record with these flags passes filter.
+  static bool Accepts(uint8_t flags, RecordFilter filter);
+  // Appends the records of reading id that pass filter as pooled words,
+  // at most limit; stops at a damaged record or when the pool is empty.
+  void AppendWords(uint32_t id, const std::string& reading, RecordFilter filter, unsigned limit,
+                   std::vector<Word*>* out) const;
 
   // The reading of id, or false.
   bool Reading(uint32_t id, std::string* reading) const { return readings_.restore(id, reading); }

@@ -6,8 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,26 +29,70 @@ inline void EnsureKana() {
   ASSERT_TRUE(ok);
 }
 
-class TempDir {
+// A fresh directory, removed with everything in it.
+class ScratchDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/ime_dict_test.XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
+  ScratchDir() {
+    std::string pattern = ::testing::TempDir() + "/ime_dict_test.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
   }
-  ~TempDir() {
-    for (const std::string& f : files_) unlink(f.c_str());
-    rmdir(path_.c_str());
+  ~ScratchDir() {
+    if (path_.empty()) return;
+    chmod(path_.c_str(), 0700);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
   const std::string& path() const { return path_; }
-  std::string File(const std::string& name) {
-    files_.push_back(path_ + "/" + name);
-    return files_.back();
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes bytes to the named file and gives its path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string p = File(name);
+    FILE* f = std::fopen(p.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << p;
+    if (f != nullptr) {
+      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+      std::fclose(f);
+    }
+    return p;
+  }
+  // Names of the directory's entries, sorted.
+  std::vector<std::string> List() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path_, ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
  private:
   std::string path_;
-  std::vector<std::string> files_;
 };
+using TempDir = ScratchDir;
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Little-endian patches and reads of file images.
+inline void PutU16(std::string* image, size_t at, uint16_t v) {
+  for (int i = 0; i < 2; ++i) (*image)[at + i] = static_cast<char>(v >> (8 * i));
+}
+inline void PutU32(std::string* image, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*image)[at + i] = static_cast<char>(v >> (8 * i));
+}
+inline uint32_t GetU32(const std::string& image, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(image[at + i]);
+  return v;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,7 +5,6 @@
 
 #include "ime/base/kanavo_shell_properties.h"
 #include "ime/base/util.h"
-#include "ime/dict/dictionary_utility.h"
 
 namespace {
 
@@ -53,26 +52,8 @@ void EnglishDict::Unload() {
 
 void EnglishDict::LoadEnglishwithCost(const char* path) {
   if (loaded_) return;
-  uint32_t magic = 0;
-  int64_t time = 0;
-  size_t got = 0;
-  const FileHead head = ReadFileHead(path, &magic, &time, &got);
-  if (head == FileHead::kCannotOpen || got < 4 || magic != kMagic) return;
-  if (head == FileHead::kShort) {
-    std::fprintf(stderr, "[eng] Damaged dictionary file %s\n", path);
-    return;
-  }
-  const long name_time = static_cast<long>(time);
-  try {
-    file_.reset(
-        new MMFile(path, Common_Dict::create_memory_mapping_name(path, &name_time).c_str()));
-  } catch (const MMFileException&) {
-    std::fprintf(stderr, "[eng] Can't map file %s\n", path);
-    Unload();
-    return;
-  }
-  if (!ReadTables()) {
-    std::fprintf(stderr, "[eng] Damaged dictionary file %s\n", path);
+  if (MapDictFile(path, "eng", kMagic, &file_, [this] { return ReadTables(); }) !=
+      DictFileLoad::kLoaded) {
     Unload();
     return;
   }
@@ -94,9 +75,7 @@ bool EnglishDict::ReadTables() {
 }
 
 unsigned EnglishDict::GetOffset(unsigned keyId) const {
-  uint64_t offset = 0;
-  if (!loaded_ || !index_.Offset(keyId, &offset) || offset >= kNoOffset) return kNoOffset;
-  return static_cast<unsigned>(offset);
+  return loaded_ ? index_.Offset32(keyId) : kNoOffset;
 }
 
 void EnglishDict::GetWord(unsigned keyId, std::vector<EngWord>& out) {

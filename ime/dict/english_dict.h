@@ -57,7 +57,7 @@ class EnglishDict {
   void GetWord(unsigned keyId, std::vector<EngWord>& out);
   // The record offset of keyId, or kNoOffset when the index does not
   // cover it.
-  static constexpr unsigned kNoOffset = 0xFFFFFFFFu;
+  static constexpr unsigned kNoOffset = BlockIndex::kNoOffset;
   unsigned GetOffset(unsigned keyId) const;
 
   void PrefetchData() const;

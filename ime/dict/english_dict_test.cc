@@ -71,17 +71,13 @@ class EnglishDictTest : public ::testing::Test {
     return image;
   }
   // Loads an image into dict, giving what the loader wrote to stderr.
-  // Each image goes to a new file: a loaded dictionary keeps its file mapped.
   std::string Load(EnglishDict* dict, const std::string& image) {
-    const std::string path = dir_.Write("english" + std::to_string(files_++) + ".dat", image);
-    testing::internal::CaptureStderr();
-    dict->LoadEnglishwithCost(path.c_str());
-    return testing::internal::GetCapturedStderr();
+    return files_.Load(image, [dict](const char* path) { dict->LoadEnglishwithCost(path); });
   }
 
   KanavoShellProperties saved_;
-  ScratchDir dir_;
-  int files_ = 0;
+  side_dict_test::ImageFiles files_{"english", ".dat"};
+  const ScratchDir& dir_ = files_.dir();
 };
 
 TEST_F(EnglishDictTest, ExactLookupInEveryCase) {

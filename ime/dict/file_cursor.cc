@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ime/base/mmfile.h"
+#include "ime/dict/dictionary_utility.h"
 #include "ime/dict/marisa_trie.h"
 
 bool FileCursor::U8(uint8_t* v) {
@@ -78,6 +80,12 @@ bool BlockIndex::Offset(uint32_t id, uint64_t* offset) const {
   return true;
 }
 
+unsigned BlockIndex::Offset32(uint32_t id) const {
+  uint64_t offset = 0;
+  if (!Offset(id, &offset) || offset >= kNoOffset) return kNoOffset;
+  return static_cast<unsigned>(offset);
+}
+
 FileHead ReadFileHead(const char* path, uint32_t* magic, int64_t* build_time, size_t* got) {
   *got = 0;
   FILE* fp = path != nullptr ? std::fopen(path, "rb") : nullptr;
@@ -90,4 +98,37 @@ FileHead ReadFileHead(const char* path, uint32_t* magic, int64_t* build_time, si
   *build_time = static_cast<int64_t>(uint64_t{LoadLe32(head + 4)} |
                                      uint64_t{LoadLe32(head + 8)} << 32);
   return FileHead::kOpened;
+}
+
+DictFileLoad MapDictFile(const char* path, const char* tag, std::optional<uint32_t> magic,
+                         std::unique_ptr<MMFile>* file, const std::function<bool()>& read_tables,
+                         uint32_t* head_magic, int64_t* build_time) {
+  file->reset();
+  uint32_t got_magic = 0;
+  int64_t time = 0;
+  size_t got = 0;
+  const FileHead head = ReadFileHead(path, &got_magic, &time, &got);
+  if (head == FileHead::kCannotOpen) return DictFileLoad::kCannotOpen;
+  if (magic && (got < 4 || got_magic != *magic)) return DictFileLoad::kOtherMagic;
+  if (head == FileHead::kShort) {
+    std::fprintf(stderr, "[%s] Damaged dictionary file %s\n", tag, path);
+    return DictFileLoad::kFailed;
+  }
+  const long name_time = static_cast<long>(time);
+  try {
+    file->reset(
+        new MMFile(path, Common_Dict::create_memory_mapping_name(path, &name_time).c_str()));
+  } catch (const MMFileException&) {
+    std::fprintf(stderr, "[%s] Can't map file %s\n", tag, path);
+    file->reset();
+    return DictFileLoad::kFailed;
+  }
+  if (!read_tables()) {
+    std::fprintf(stderr, "[%s] Damaged dictionary file %s\n", tag, path);
+    file->reset();
+    return DictFileLoad::kFailed;
+  }
+  if (head_magic != nullptr) *head_magic = got_magic;
+  if (build_time != nullptr) *build_time = time;
+  return DictFileLoad::kLoaded;
 }

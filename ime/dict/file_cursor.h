@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class MarisaTrie;
+class MMFile;
 
 // Little-endian values read in sequence; every read fails, taking nothing,
 // when it would pass the end.
@@ -50,6 +54,9 @@ struct BlockIndex {
   bool Read(FileCursor* cursor, unsigned width);
   // The record offset of id; false when the index does not cover it.
   bool Offset(uint32_t id, uint64_t* offset) const;
+  // The same as 32 bits; kNoOffset when not covered or too large.
+  static constexpr unsigned kNoOffset = 0xFFFFFFFFu;
+  unsigned Offset32(uint32_t id) const;
   void Clear() { *this = BlockIndex(); }
 };
 
@@ -60,6 +67,24 @@ enum class FileHead {
   kShort,       // fewer than 12 bytes; *magic is valid when got >= 4
 };
 FileHead ReadFileHead(const char* path, uint32_t* magic, int64_t* build_time, size_t* got);
+
+// How MapDictFile ended.
+enum class DictFileLoad {
+  kLoaded,
+  kCannotOpen,  // the file cannot be opened; nothing printed
+  kOtherMagic,  // fewer than 4 bytes, or not the expected magic; nothing printed
+  kFailed,      // a "[tag] " line was printed
+};
+
+// Reads the head of path, maps the file under its mapping name into *file
+// and calls read_tables on it. magic, when given, must match the head's.
+// Prints "[tag] Damaged dictionary file %s\n" for a short head or when
+// read_tables fails, "[tag] Can't map file %s\n" when mapping fails; *file
+// is then reset. On success *head_magic and *build_time (when given)
+// receive the head's values.
+DictFileLoad MapDictFile(const char* path, const char* tag, std::optional<uint32_t> magic,
+                         std::unique_ptr<MMFile>* file, const std::function<bool()>& read_tables,
+                         uint32_t* head_magic = nullptr, int64_t* build_time = nullptr);
 
 // Little-endian loads from a checked position.
 inline uint16_t LoadLe16(const unsigned char* p) {

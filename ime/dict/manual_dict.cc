@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "ime/base/code_converter.h"
-#include "ime/dict/dictionary_utility.h"
 
 namespace {
 
@@ -44,26 +43,8 @@ void ManualDict::Unload() {
 
 void ManualDict::Load(const char* path) {
   if (loaded_) return;
-  uint32_t magic = 0;
-  int64_t time = 0;
-  size_t got = 0;
-  const FileHead head = ReadFileHead(path, &magic, &time, &got);
-  if (head == FileHead::kCannotOpen || got < 4 || magic != kMagic) return;
-  if (head == FileHead::kShort) {
-    std::fprintf(stderr, "[manual] Damaged dictionary file %s\n", path);
-    return;
-  }
-  const long name_time = static_cast<long>(time);
-  try {
-    file_.reset(
-        new MMFile(path, Common_Dict::create_memory_mapping_name(path, &name_time).c_str()));
-  } catch (const MMFileException&) {
-    std::fprintf(stderr, "[manual] Can't map file %s\n", path);
-    Unload();
-    return;
-  }
-  if (!ReadTables()) {
-    std::fprintf(stderr, "[manual] Damaged dictionary file %s\n", path);
+  if (MapDictFile(path, "manual", kMagic, &file_, [this] { return ReadTables(); }) !=
+      DictFileLoad::kLoaded) {
     Unload();
     return;
   }
@@ -91,9 +72,7 @@ bool ManualDict::TagMatch(ManualTag request, ManualTag entry) {
 }
 
 unsigned ManualDict::GetOffset(unsigned keyId) const {
-  uint64_t offset = 0;
-  if (!loaded_ || !index_.Offset(keyId, &offset) || offset >= kNoOffset) return kNoOffset;
-  return static_cast<unsigned>(offset);
+  return loaded_ ? index_.Offset32(keyId) : kNoOffset;
 }
 
 void ManualDict::GetWord(unsigned keyId, ManualTag tag, std::vector<ManualWord>& out) {

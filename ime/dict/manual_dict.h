@@ -38,7 +38,7 @@ struct ManualWord {
 class ManualDict {
  public:
   static constexpr uint32_t kMagic = 0x6C8A3C59u;
-  static constexpr unsigned kNoOffset = 0xFFFFFFFFu;
+  static constexpr unsigned kNoOffset = BlockIndex::kNoOffset;
 
   // The first call creates the instance and loads dir + "/rules.bin";
   // later calls return it unchanged.

@@ -59,16 +59,13 @@ class ManualDictTest : public ::testing::Test {
     EXPECT_TRUE(dictc::BuildManualImage(rules, options, &image, &error, layout)) << error;
     return image;
   }
-  // Each image goes to a new file: a loaded dictionary keeps its file mapped.
+  // Loads an image into dict, giving what the loader wrote to stderr.
   std::string Load(ManualDict* dict, const std::string& image) {
-    const std::string path = dir_.Write("rules" + std::to_string(files_++) + ".bin", image);
-    testing::internal::CaptureStderr();
-    dict->Load(path.c_str());
-    return testing::internal::GetCapturedStderr();
+    return files_.Load(image, [dict](const char* path) { dict->Load(path); });
   }
 
-  ScratchDir dir_;
-  int files_ = 0;
+  side_dict_test::ImageFiles files_{"rules", ".bin"};
+  const ScratchDir& dir_ = files_.dir();
 };
 
 TEST(ManualTagTest, TagMatch) {

@@ -8,20 +8,8 @@ PredictDictionary* PredictDictionary::instance_ = nullptr;
 
 namespace {
 
-enum { kPartRecords = 0, kNoPartRecords = 1, kAllRecords = 2, kPredictiveRecords = 3 };
-
-bool Accepts(uint8_t flags, int mode) {
-  switch (mode) {
-    case kPartRecords:
-      return (flags & kPartKindMask) != kPartsNone;
-    case kNoPartRecords:
-      return (flags & kPartKindMask) == kPartsNone;
-    case kPredictiveRecords:
-      return (flags & kPredictiveFlag) != 0;
-    default:
-      return true;
-  }
-}
+constexpr int kAllRecords = DictFile::kAllRecords;
+constexpr int kPredictiveRecords = DictFile::kPredictiveRecords;
 
 }  // namespace
 
@@ -67,25 +55,7 @@ void PredictDictionary::RebuildPermanentWords() {
 
 void PredictDictionary::GetValue(uint32_t readingId, const std::string& reading,
                                  std::vector<Word*>& out, unsigned limit, int mode) const {
-  DictFile::Cursor cursor;
-  if (limit == 0 || !file_.Records(readingId, &cursor)) return;
-  unsigned added = 0;
-  uint8_t flags;
-  size_t length;
-  while (added < limit && file_.Peek(&cursor, &flags, &length)) {
-    if (!Accepts(flags, mode)) {
-      DictFile::Skip(&cursor, length);
-      continue;
-    }
-    Word* word = Word::NewWord();
-    if (word == nullptr) return;
-    if (!file_.Decode(&cursor, reading, word)) {
-      Word::Recycle(word);
-      return;
-    }
-    out.push_back(word);
-    ++added;
-  }
+  file_.AppendWords(readingId, reading, static_cast<DictFile::RecordFilter>(mode), limit, &out);
 }
 
 void PredictDictionary::LookupExact(const std::string& key, std::vector<Word*>& out,

@@ -25,26 +25,11 @@ SubDictionary::~SubDictionary() {
 
 SubDictionary* SubDictionary::GetSubDictionary(const char* path) {
   std::unique_ptr<MMFile> file;
-  uint64_t build_time = 0;
-  switch (subdictformat::MapFile(path, subdictformat::kTrieMagic, &file, &build_time)) {
-    case subdictformat::MapResult::kMapped:
-      break;
-    case subdictformat::MapResult::kCannotOpen:
-      std::fprintf(stderr, "Can't open file %s\n", path != nullptr ? path : "(null)");
-      return nullptr;
-    case subdictformat::MapResult::kOtherMagic:
-      return nullptr;
-    case subdictformat::MapResult::kCannotMap:
-      std::fprintf(stderr, "[subdict] Can't map file %s\n", path);
-      return nullptr;
-    case subdictformat::MapResult::kTruncated:
-      std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
-      return nullptr;
-  }
+  if (!subdictformat::OpenFile(path, subdictformat::kTrieMagic, true, &file)) return nullptr;
   std::unique_ptr<SubDictionary> dict(new SubDictionary());
   dict->file_ = std::move(file);
   if (!dict->Parse()) {
-    std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
+    subdictformat::ReportDamaged(path);
     return nullptr;
   }
   return dict.release();
@@ -53,21 +38,13 @@ SubDictionary* SubDictionary::GetSubDictionary(const char* path) {
 bool SubDictionary::Parse() {
   const unsigned char* begin = reinterpret_cast<const unsigned char*>(file_->begin());
   ByteCursor c(begin, begin + file_->size());
-  uint64_t time;
-  const unsigned char* name;
   const unsigned char* image;
   uint32_t size;
-  if (!c.U32(&magic_) || magic_ != subdictformat::kTrieMagic || !c.U64(&time) ||
-      !c.U8(&id_) || !c.U8(&name_length_) || !c.Take(name_length_ + 1u, &name) ||
-      !c.U32(&entry_count_) || !c.U32(&attribute_count_) ||
+  if (!head_.Read(&c, subdictformat::kTrieMagic) || !c.U32(&entry_count_) || !c.U32(&attribute_count_) ||
       attribute_count_ > subdictformat::kMaxAttributes ||
       !c.Take(uint64_t{attribute_count_} * 4, &attributes_)) {
     return false;
   }
-  build_time_ = static_cast<uint32_t>(time);
-  name_.reset(new char[name_length_ + 1u]);
-  std::memcpy(name_.get(), name, name_length_);
-  name_[name_length_] = '\0';
   if (!c.U32(&size) || !c.Take(size, &image) || !surfaces_.map(image, size)) return false;
   if (!c.U32(&size) || !c.Take(size, &image) || !keys_.map(image, size)) return false;
   if (!c.U32(&key_offset_count_) ||
@@ -127,9 +104,9 @@ void SubDictionary::GetValue(const std::string& key, int offset, std::vector<Wor
         w.cost = subdictformat::PredictiveCost(frequency);
         break;
     }
-    w.subDictId = id_;
+    w.subDictId = head_.id;
     w.partCount = 1;
-    w.description = name_.get();
+    w.description = head_.name.get();
 
     Word* word = Word::NewWord();
     if (word == nullptr) return;

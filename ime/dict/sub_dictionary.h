@@ -11,6 +11,7 @@
 
 #include "ime/base/mmfile.h"
 #include "ime/dict/dictionary_interface.h"
+#include "ime/dict/sub_dictionary_format.h"
 #include "ime/dict/marisa_trie.h"
 
 class SubDictionary : public DictionaryInterface {
@@ -45,10 +46,10 @@ class SubDictionary : public DictionaryInterface {
   void GetValue(const std::string& key, int offset, std::vector<Word*>& out, unsigned limit,
                 unsigned lookupMode) const;
 
-  uint32_t magic() const { return magic_; }
-  uint32_t build_time() const { return build_time_; }
-  uint8_t id() const { return id_; }
-  const char* name() const { return name_.get(); }
+  uint32_t magic() const { return head_.magic; }
+  uint32_t build_time() const { return head_.buildTime; }
+  uint8_t id() const { return head_.id; }
+  const char* name() const { return head_.name.get(); }
   uint32_t entry_count() const { return entry_count_; }
 
  private:
@@ -63,11 +64,7 @@ class SubDictionary : public DictionaryInterface {
   bool RecordOffset(uint32_t keyId, uint32_t* offset) const;
 
   std::unique_ptr<MMFile> file_;
-  uint32_t magic_ = 0;
-  uint32_t build_time_ = 0;
-  uint8_t id_ = 0;
-  uint8_t name_length_ = 0;
-  std::unique_ptr<char[]> name_;
+  subdictformat::Head head_;
   uint32_t entry_count_ = 0;
   uint32_t attribute_count_ = 0;
   MarisaTrie keys_;

@@ -56,4 +56,45 @@ MapResult MapFile(const char* path, uint32_t magic, std::unique_ptr<MMFile>* fil
   return MapResult::kMapped;
 }
 
+bool OpenFile(const char* path, uint32_t magic, bool reportCannotOpen,
+              std::unique_ptr<MMFile>* file) {
+  uint64_t buildTime = 0;
+  switch (MapFile(path, magic, file, &buildTime)) {
+    case MapResult::kMapped:
+      return true;
+    case MapResult::kCannotOpen:
+      if (reportCannotOpen) {
+        std::fprintf(stderr, "Can't open file %s\n", path != nullptr ? path : "(null)");
+      }
+      return false;
+    case MapResult::kOtherMagic:
+      return false;
+    case MapResult::kCannotMap:
+      std::fprintf(stderr, "[subdict] Can't map file %s\n", path);
+      return false;
+    case MapResult::kTruncated:
+      ReportDamaged(path);
+      return false;
+  }
+  return false;
+}
+
+void ReportDamaged(const char* path) {
+  std::fprintf(stderr, "[subdict] Damaged dictionary file %s\n", path);
+}
+
+bool Head::Read(ByteCursor* c, uint32_t expected) {
+  uint64_t time = 0;
+  const unsigned char* stored = nullptr;
+  if (!c->U32(&magic) || magic != expected || !c->U64(&time) || !c->U8(&id) ||
+      !c->U8(&nameLength) || !c->Take(nameLength + 1u, &stored)) {
+    return false;
+  }
+  buildTime = static_cast<uint32_t>(time);
+  name.reset(new char[nameLength + 1u]);
+  std::memcpy(name.get(), stored, nameLength);
+  name[nameLength] = '\0';
+  return true;
+}
+
 }  // namespace subdictformat

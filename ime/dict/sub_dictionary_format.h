@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class MMFile;
@@ -70,6 +71,14 @@ enum class MapResult {
 MapResult MapFile(const char* path, uint32_t magic, std::unique_ptr<MMFile>* file,
                   uint64_t* buildTime);
 
+// MapFile, with a line for each failure but another magic: "Can't open file
+// %s\n" (only when reportCannotOpen), "[subdict] Can't map file %s\n" or
+// "[subdict] Damaged dictionary file %s\n". False unless mapped.
+bool OpenFile(const char* path, uint32_t magic, bool reportCannotOpen,
+              std::unique_ptr<MMFile>* file);
+// "[subdict] Damaged dictionary file %s\n", for tables that do not fit.
+void ReportDamaged(const char* path);
+
 // Little-endian reads that never pass the end of their range.
 class ByteCursor {
  public:
@@ -119,6 +128,19 @@ class ByteCursor {
  private:
   const unsigned char* p_;
   const unsigned char* end_;
+};
+
+// The head both kinds start with: magic, build time, id and name.
+struct Head {
+  uint32_t magic = 0;
+  uint32_t buildTime = 0;
+  uint8_t id = 0;
+  uint8_t nameLength = 0;
+  std::unique_ptr<char[]> name;  // the stored name, NUL-terminated
+
+  // Reads it and the name's NUL; false when it does not fit or the magic
+  // is not expected.
+  bool Read(ByteCursor* c, uint32_t expected);
 };
 
 }  // namespace subdictformat

@@ -60,7 +60,7 @@ inline std::string Put(dict_test::TempDir& dir, const std::string& file,
 
 // Overwrites four bytes at offset with v, little-endian.
 inline void PatchU32(std::string* bytes, size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*bytes)[offset + i] = static_cast<char>(v >> (8 * i));
+  dict_test::PutU32(bytes, offset, v);
 }
 
 // "surface reading cost=C prop=0xP lid=L rid=R parts=N ids=a,b"

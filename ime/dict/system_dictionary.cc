@@ -15,20 +15,6 @@ SystemDictionary* SystemDictionary::kernel_instance_ = nullptr;
 
 namespace {
 
-bool Accepts(uint8_t flags, SystemDictionary::LookupMode mode) {
-  switch (mode) {
-    case SystemDictionary::kPartRecords:
-      return (flags & kPartKindMask) != kPartsNone;
-    case SystemDictionary::kNoPartRecords:
-      return (flags & kPartKindMask) == kPartsNone;
-    case SystemDictionary::kAllRecords:
-      return true;
-    case SystemDictionary::kPredictiveRecords:
-      return (flags & kPredictiveFlag) != 0;
-  }
-  return false;
-}
-
 // Byte offsets of every character boundary of text, from 0, without its end.
 std::vector<size_t> CharStarts(const std::string& text) {
   std::vector<size_t> starts;
@@ -78,25 +64,7 @@ void SystemDictionary::Load(const char* path) {
 void SystemDictionary::GetValue(uint32_t readingId, const std::string& reading,
                                 std::vector<Word*>& out, unsigned limit,
                                 LookupMode mode) const {
-  DictFile::Cursor cursor;
-  if (limit == 0 || !file_.Records(readingId, &cursor)) return;
-  unsigned added = 0;
-  uint8_t flags;
-  size_t length;
-  while (added < limit && file_.Peek(&cursor, &flags, &length)) {
-    if (!Accepts(flags, mode)) {
-      DictFile::Skip(&cursor, length);
-      continue;
-    }
-    Word* word = Word::NewWord();
-    if (word == nullptr) return;
-    if (!file_.Decode(&cursor, reading, word)) {
-      Word::Recycle(word);
-      return;
-    }
-    out.push_back(word);
-    ++added;
-  }
+  file_.AppendWords(readingId, reading, static_cast<DictFile::RecordFilter>(mode), limit, &out);
 }
 
 void SystemDictionary::LookupWithMode(const std::string& key, std::vector<Word*>& out,

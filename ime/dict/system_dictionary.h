@@ -22,10 +22,10 @@ class SystemDictionary : public DictionaryInterface {
  public:
   // Which records a lookup accepts.
   enum LookupMode {
-    kPartRecords = 0,     // records with part-of-speech data
-    kNoPartRecords = 1,   // records without
-    kAllRecords = 2,
-    kPredictiveRecords = 3,  // records with the predictive flag
+    kPartRecords = DictFile::kPartRecords,
+    kNoPartRecords = DictFile::kNoPartRecords,
+    kAllRecords = DictFile::kAllRecords,
+    kPredictiveRecords = DictFile::kPredictiveRecords,
   };
 
   SystemDictionary();

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "ime/dict/dictionary_utility.h"
 #include "ime/dict/file_cursor.h"
 
 namespace {
@@ -66,34 +65,17 @@ void TranslationDictionary::Load(const char* path) {
   if (loaded_) return;
   uint32_t magic = 0;
   int64_t time = 0;
-  size_t got = 0;
-  const FileHead head = ReadFileHead(path, &magic, &time, &got);
-  if (head == FileHead::kCannotOpen) {
-    std::fprintf(stderr, "Can't open file %s\n", path != nullptr ? path : "(null)");
-    return;
-  }
-  if (head == FileHead::kShort) {
-    std::fprintf(stderr, "[dict] Damaged dictionary file %s\n", path);
-    return;
-  }
-  const long name_time = static_cast<long>(time);
-  try {
-    file_.reset(
-        new MMFile(path, Common_Dict::create_memory_mapping_name(path, &name_time).c_str()));
-  } catch (const MMFileException&) {
-    std::fprintf(stderr, "[dict] Can't map file %s\n", path);
+  const DictFileLoad result = MapDictFile(path, "dict", std::nullopt, &file_,
+                                          [this] { return ReadTables(); }, &magic, &time);
+  if (result != DictFileLoad::kLoaded) {
+    if (result == DictFileLoad::kCannotOpen) {
+      std::fprintf(stderr, "Can't open file %s\n", path != nullptr ? path : "(null)");
+    }
     Unload();
     return;
   }
   magic_ = magic;
   build_time_ = static_cast<uint32_t>(time);
-  if (!ReadTables()) {
-    std::fprintf(stderr, "[dict] Damaged dictionary file %s\n", path);
-    Unload();
-    magic_ = 0;
-    build_time_ = 0;
-    return;
-  }
   loaded_ = true;
 }
 

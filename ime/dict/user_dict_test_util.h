@@ -20,50 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ime/dict/dict_test_util.h"
+
 namespace user_dict_test {
 
-// A fresh directory, removed with its files.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "/user_dict_test.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-  }
-  ~ScratchDir() {
-    chmod(path_.c_str(), 0700);
-    for (const std::string& name : List()) std::remove((path_ + "/" + name).c_str());
-    rmdir(path_.c_str());
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  // Names of the directory's entries, sorted.
-  std::vector<std::string> List() const {
-    std::vector<std::string> names;
-    DIR* d = opendir(path_.c_str());
-    if (d == nullptr) return names;
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-inline bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+using dict_test::Exists;
+using dict_test::ScratchDir;
 
 inline std::string ReadAll(const std::string& path) {
   std::string out;

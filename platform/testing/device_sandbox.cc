@@ -50,6 +50,27 @@ void RemoveTree(const std::string& path) {
 
 }  // namespace
 
+ScopedDeviceRoot::ScopedDeviceRoot(const char* root) {
+  const char* old = std::getenv("DEVICE_ROOT");
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (root != nullptr) {
+    setenv("DEVICE_ROOT", root, 1);
+  } else {
+    unsetenv("DEVICE_ROOT");
+  }
+}
+
+ScopedDeviceRoot::ScopedDeviceRoot(const DeviceSandbox& box) : ScopedDeviceRoot(box.root()) {}
+
+ScopedDeviceRoot::~ScopedDeviceRoot() {
+  if (had_) {
+    setenv("DEVICE_ROOT", old_.c_str(), 1);
+  } else {
+    unsetenv("DEVICE_ROOT");
+  }
+}
+
 RunningProgram::RunningProgram(pid_t pid, std::string out_path, std::string err_path)
     : pid_(pid), out_path_(std::move(out_path)), err_path_(std::move(err_path)) {}
 

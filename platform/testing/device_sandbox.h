@@ -24,6 +24,22 @@ struct RunResult {
 
 class DeviceSandbox;
 
+// Points this process's DEVICE_ROOT at a tree (or unsets it, for null) for
+// its lifetime, then puts back what was there before.
+class ScopedDeviceRoot {
+ public:
+  explicit ScopedDeviceRoot(const char* root);
+  explicit ScopedDeviceRoot(const std::string& root) : ScopedDeviceRoot(root.c_str()) {}
+  explicit ScopedDeviceRoot(const DeviceSandbox& box);
+  ~ScopedDeviceRoot();
+  ScopedDeviceRoot(const ScopedDeviceRoot&) = delete;
+  ScopedDeviceRoot& operator=(const ScopedDeviceRoot&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 // A program started in the background inside a sandbox.
 class RunningProgram {
  public:

@@ -17,20 +17,6 @@ namespace lokus_test {
 
 class InDeviceTree : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("DEVICE_ROOT");
-    had_root_ = old != nullptr;
-    if (had_root_) old_root_ = old;
-    setenv("DEVICE_ROOT", box_.root().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_root_) {
-      setenv("DEVICE_ROOT", old_root_.c_str(), 1);
-    } else {
-      unsetenv("DEVICE_ROOT");
-    }
-  }
-
   // The screen: framebuffer node and console node.
   void MakeScreen(uint32_t xres = 600, uint32_t yres = 800, uint32_t pages = 2) {
     ASSERT_TRUE(platform::FbCreateHostDevice("/dev/graphics/fb0", xres, yres, pages));
@@ -54,8 +40,7 @@ class InDeviceTree : public ::testing::Test {
   }
 
   testing_support::DeviceSandbox box_;
-  bool had_root_ = false;
-  std::string old_root_;
+  testing_support::ScopedDeviceRoot root_{box_};
 };
 
 }  // namespace lokus_test

@@ -44,12 +44,12 @@ class WifiRegionProgram : public ::testing::Test {
  protected:
   // Makes record file 29 through the NVRAM layer inside the sandbox.
   void MakeRecord(int size, int count, const std::string& bytes) {
-    std::string old = std::getenv("DEVICE_ROOT") ? std::getenv("DEVICE_ROOT") : "";
-    bool had = std::getenv("DEVICE_ROOT") != nullptr;
-    setenv("DEVICE_ROOT", box_.root().c_str(), 1);
     std::string error;
-    bool ok = platform::CreateNvramRecord(wifiregion::kWifiFileId, size, count, bytes, &error);
-    if (had) setenv("DEVICE_ROOT", old.c_str(), 1); else unsetenv("DEVICE_ROOT");
+    bool ok;
+    {
+      testing_support::ScopedDeviceRoot root(box_);
+      ok = platform::CreateNvramRecord(wifiregion::kWifiFileId, size, count, bytes, &error);
+    }
     ASSERT_TRUE(ok) << error;
   }
 

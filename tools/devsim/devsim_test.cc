@@ -106,24 +106,10 @@ TEST(PngWriter, KnownChecksums) {
 
 class DevsimCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("DEVICE_ROOT");
-    had_root_ = old != nullptr;
-    if (had_root_) old_root_ = old;
-    setenv("DEVICE_ROOT", box_.root().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_root_) {
-      setenv("DEVICE_ROOT", old_root_.c_str(), 1);
-    } else {
-      unsetenv("DEVICE_ROOT");
-    }
-  }
   testing_support::RunResult Run(const std::vector<std::string>& args) { return box_.Run(DEVSIM_BIN, args); }
 
   testing_support::DeviceSandbox box_;
-  bool had_root_ = false;
-  std::string old_root_;
+  testing_support::ScopedDeviceRoot root_{box_};
 };
 
 TEST_F(DevsimCommand, InitMakesTheScreenAndTheTouchPanel) {

@@ -142,14 +142,7 @@ bool BuildDartsSubDictImage(const SubDictSource& source, std::string* image,
   while ((header + term_area.size() + 12) % 8 != 0) term_area.push_back('\0');
 
   ByteWriter w;
-  w.U32(subdictformat::kDartsMagic);
-  w.U64(source.build_time);
-  w.U8(static_cast<uint8_t>(source.id));
-  w.U8(static_cast<uint8_t>(name.size()));
-  w.Bytes(name.data(), name.size());
-  w.U8(0);
-  w.U32(source.has_entry_count ? source.entry_count
-                               : static_cast<uint32_t>(source.entries.size()));
+  WriteSubDictHead(subdictformat::kDartsMagic, source, name, &w);
   w.U32(static_cast<uint32_t>(term_offsets.size()));
   DartsSubDictLayout l;
   l.term_count = static_cast<uint32_t>(term_offsets.size());
@@ -180,8 +173,7 @@ bool WriteDartsSubDictFile(const SubDictSource& source, const std::string& path,
 }
 
 bool RunDartsSubDict(std::istream& in, const std::string& out, std::string* error) {
-  SubDictSource source;
-  return ParseSubDictText(in, &source, error) && WriteDartsSubDictFile(source, out, error);
+  return RunSubDictText(in, out, WriteDartsSubDictFile, error);
 }
 
 }  // namespace dictc

@@ -69,6 +69,18 @@ bool BuildTrie(const std::vector<std::string>& keys, std::string* region,
 
 }  // namespace
 
+void WriteSubDictHead(uint32_t magic, const SubDictSource& source, const std::string& name,
+                      ByteWriter* w) {
+  w->U32(magic);
+  w->U64(source.build_time);
+  w->U8(static_cast<uint8_t>(source.id));
+  w->U8(static_cast<uint8_t>(name.size()));
+  w->Bytes(name.data(), name.size());
+  w->U8(0);
+  w->U32(source.has_entry_count ? source.entry_count
+                                : static_cast<uint32_t>(source.entries.size()));
+}
+
 bool ParseSubDictText(std::istream& in, SubDictSource* source, std::string* error) {
   TextSource text(in);
   std::vector<std::string> f;
@@ -222,14 +234,7 @@ bool BuildSubDictImage(const SubDictSource& source, std::string* image, std::str
   while ((27 + name.size() + 4 * size_t{n}) % 8 != 0) name.push_back('\0');
 
   ByteWriter w;
-  w.U32(subdictformat::kTrieMagic);
-  w.U64(source.build_time);
-  w.U8(static_cast<uint8_t>(source.id));
-  w.U8(static_cast<uint8_t>(name.size()));
-  w.Bytes(name.data(), name.size());
-  w.U8(0);
-  w.U32(source.has_entry_count ? source.entry_count
-                               : static_cast<uint32_t>(source.entries.size()));
+  WriteSubDictHead(subdictformat::kTrieMagic, source, name, &w);
   w.U32(n);
   SubDictLayout l;
   l.attribute_count = n;
@@ -257,9 +262,14 @@ bool WriteSubDictFile(const SubDictSource& source, const std::string& path,
   return BuildSubDictImage(source, &image, error) && WriteFileBytes(path, image, error);
 }
 
-bool RunSubDict(std::istream& in, const std::string& out, std::string* error) {
+bool RunSubDictText(std::istream& in, const std::string& out, SubDictFileWriter write,
+                    std::string* error) {
   SubDictSource source;
-  return ParseSubDictText(in, &source, error) && WriteSubDictFile(source, out, error);
+  return ParseSubDictText(in, &source, error) && write(source, out, error);
+}
+
+bool RunSubDict(std::istream& in, const std::string& out, std::string* error) {
+  return RunSubDictText(in, out, WriteSubDictFile, error);
 }
 
 }  // namespace dictc

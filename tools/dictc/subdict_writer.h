@@ -42,8 +42,21 @@ struct SubDictLayout {
   uint32_t attribute_count = 0;
 };
 
+class ByteWriter;
+
 // Reads the text form shared by both kinds (see kSubDictHelp).
 bool ParseSubDictText(std::istream& in, SubDictSource* source, std::string* error);
+
+// The head both kinds start with: magic, build time, id, name (as given,
+// padding included), NUL, entry count.
+void WriteSubDictHead(uint32_t magic, const SubDictSource& source, const std::string& name,
+                      ByteWriter* w);
+
+// Reads the text form from in and writes it to out with write.
+using SubDictFileWriter = bool (*)(const SubDictSource& source, const std::string& path,
+                                   std::string* error);
+bool RunSubDictText(std::istream& in, const std::string& out, SubDictFileWriter write,
+                    std::string* error);
 
 // The file image of the trie kind. Entries of one reading form its record
 // in source order; every trie image starts 8-byte aligned in the file.

@@ -20,6 +20,24 @@
 // REQ is one of event, mflag, oflag, delay, data. A delay request answers
 // the delay of the first delay event bit of the last event answer not yet
 // read (magnetic, then orientation), else the magnetic delay.
+//
+// It also plays the two chips behind their sysfs attributes (kxacc1 under
+// /sys/devices/platform/gsensor/driver, kxmag1 under .../msensor/driver):
+// while a chip is switched on it writes its data attribute every few
+// milliseconds from a motion model, in the chip's raw units (accelerometer
+// 256 counts per g at range 0, magnetometer 1/16 microtesla) and in the
+// chip's own axes, and it logs every value the daemon writes to the other
+// attributes. Motion steps:
+//
+//   pose H P R MS       turn to heading H, pitch P, roll R (degrees) in MS
+//                       milliseconds, and wait until there
+//   field UT DIP        strength (microtesla) and dip (degrees) of the field
+//   hardiron X Y Z      hard-iron offset in microtesla (device axes)
+//   noise MG UT         noise of the accelerometer and the magnetometer
+//   place A M           placement indexes of the two chips (default 1 7)
+//   seed N              seed of the noise
+//
+// Every 20 ms the true pose and field go to the truth log.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +48,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -44,8 +63,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
+
+#include <cmath>
+
 #include "platform/device_root.h"
 #include "platform/msensor.h"
+#include "tools/msensor_sim/motion_model.h"
 
 namespace {
 
@@ -59,7 +83,51 @@ struct Step {
   long b = 0;
   long c = 0;
   int req = -1;
+  double v[4] = {0, 0, 0, 0};
 };
+
+constexpr const char kAccDir[] = "/sys/devices/platform/gsensor/driver/";
+constexpr const char kMagDir[] = "/sys/devices/platform/msensor/driver/";
+// Attributes written by the daemon, with their values at power-up.
+struct Attr {
+  const char* dir;
+  const char* name;
+  const char* initial;
+};
+constexpr Attr kWrittenAttrs[] = {
+    {kAccDir, "powermode", "0\n"}, {kAccDir, "datarate", "0\n"}, {kAccDir, "range", "0\n"},
+    {kMagDir, "cpsopmode", "2\n"}, {kMagDir, "cpsreptxy", "0\n"}, {kMagDir, "cpsreptz", "0\n"},
+};
+constexpr uint32_t kChipPeriodMs = 2;
+constexpr uint32_t kTruthPeriodMs = 20;
+
+// How each placement index turns the chip's axes into the device's: for
+// each device axis the chip axis it comes from and its sign.
+struct Placement {
+  int from[3];
+  int sign[3];
+};
+// kxacc1: (-y, x, z), (x, y, z), (-x, -y, z), (y, -x, z), (-x, y, -z),
+// (y, x, -z), (-y, -x, -z), (x, -y, -z).
+constexpr Placement kAccPlacements[8] = {
+    {{1, 0, 2}, {-1, 1, 1}}, {{0, 1, 2}, {1, 1, 1}},   {{0, 1, 2}, {-1, -1, 1}},
+    {{1, 0, 2}, {1, -1, 1}}, {{0, 1, 2}, {-1, 1, -1}}, {{1, 0, 2}, {1, 1, -1}},
+    {{1, 0, 2}, {-1, -1, -1}}, {{0, 1, 2}, {1, -1, -1}},
+};
+// kxmag1: (y, x, -z), (x, -y, -z), (-x, y, -z), (-y, -x, -z), (-x, -y, z),
+// (-y, x, z), (y, -x, z), (x, y, z).
+constexpr Placement kMagPlacements[8] = {
+    {{1, 0, 2}, {1, 1, -1}},  {{0, 1, 2}, {1, -1, -1}}, {{0, 1, 2}, {-1, 1, -1}},
+    {{1, 0, 2}, {-1, -1, -1}}, {{0, 1, 2}, {-1, -1, 1}}, {{1, 0, 2}, {-1, 1, 1}},
+    {{1, 0, 2}, {1, -1, 1}},  {{0, 1, 2}, {1, 1, 1}},
+};
+
+// The chip's own axes of a device-frame vector.
+msensor_sim::Vec3 ToChip(const msensor_sim::Vec3& device, const Placement& p) {
+  msensor_sim::Vec3 chip = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) chip[p.from[i]] = p.sign[i] * device[i];
+  return chip;
+}
 
 struct Failure {
   int error = 0;
@@ -77,6 +145,8 @@ struct Options {
   std::string device = "/dev/msensor";
   std::string records = "/data/msensor.records";
   std::string requests = "/data/msensor.requests";
+  std::string sysfs_log = "/data/msensor.sysfs";
+  std::string truth = "/data/msensor.truth";
   std::vector<std::string> step_lines;
 };
 
@@ -94,11 +164,14 @@ uint64_t MonotonicMs() {
   if (!why.empty()) std::fprintf(stderr, "msensor_sim: %s\n", why.c_str());
   std::fprintf(stderr,
                "usage: msensor_sim [--device PATH] [--records PATH] [--requests PATH]\n"
+               "                   [--sysfs-log PATH] [--truth PATH]\n"
                "                   [--script FILE|-] [STEP...]\n"
                "Paths are device paths (under DEVICE_ROOT); --script takes a host path.\n"
                "Steps, one per argument, line or ';'-separated: sleep MS, wait_request,\n"
                "wait_file PATH, mflag V, oflag V, mdelay MS, odelay MS, event MASK,\n"
-               "fail REQ ERRNO [N], clear_fail [REQ], exit (REQ: event mflag oflag delay data)\n");
+               "fail REQ ERRNO [N], clear_fail [REQ], exit (REQ: event mflag oflag delay data);\n"
+               "motion: pose H P R MS, field UT DIP, hardiron X Y Z, noise MG UT, place A M,\n"
+               "seed N\n");
   std::exit(2);
 }
 
@@ -140,6 +213,19 @@ Step ParseStep(const std::string& line) {
       s.op == "odelay" || s.op == "event") {
     if (w.size() != 2) Usage("step takes one number: " + line);
     s.a = ParseNumber(w[1], line);
+  } else if (s.op == "pose" || s.op == "hardiron" || s.op == "field" || s.op == "noise" ||
+             s.op == "place" || s.op == "seed") {
+    size_t want = s.op == "pose" ? 4 : s.op == "hardiron" ? 3 : s.op == "seed" ? 1 : 2;
+    if (w.size() != want + 1) Usage("step takes " + std::to_string(want) + " numbers: " + line);
+    for (size_t i = 0; i < want; ++i) {
+      char* end = nullptr;
+      s.v[i] = std::strtod(w[i + 1].c_str(), &end);
+      if (end == nullptr || *end != '\0') Usage("bad number in step: " + line);
+    }
+    if (s.op == "pose") s.a = static_cast<long>(s.v[3]);
+    if (s.op == "place" && (s.v[0] < 0 || s.v[0] > 7 || s.v[1] < 0 || s.v[1] > 7)) {
+      Usage("placement indexes are 0 to 7: " + line);
+    }
   } else if (s.op == "wait_request" || s.op == "exit") {
     if (w.size() != 1) Usage("step takes no argument: " + line);
   } else if (s.op == "wait_file") {
@@ -185,15 +271,19 @@ class Simulator {
   Simulator(const Options& opt, std::vector<Step> steps) : opt_(opt), steps_(std::move(steps)) {}
 
   int Run() {
-    if (!OpenFiles() || !Listen()) return 1;
+    if (!OpenFiles() || !MakeChips() || !Listen()) return 1;
     start_ms_ = MonotonicMs();
     while (!g_stop) {
       RunSteps();
       if (quit_) break;
       AnswerWaiting();
+      UpdateChips();
       int timeout = NextTimeout();
+      int chip_timeout = static_cast<int>(next_chip_ms_ > Now() ? next_chip_ms_ - Now() : 0);
+      if (timeout < 0 || timeout > chip_timeout) timeout = chip_timeout;
       std::vector<pollfd> fds;
       fds.push_back({listen_fd_, POLLIN, 0});
+      fds.push_back({inotify_fd_, POLLIN, 0});
       for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
       int r = poll(fds.data(), fds.size(), timeout);
       if (r < 0) {
@@ -202,7 +292,8 @@ class Simulator {
         break;
       }
       if (fds[0].revents & POLLIN) Accept();
-      for (size_t i = 1; i < fds.size(); ++i) {
+      if (fds[1].revents & POLLIN) ReadAttrWrites();
+      for (size_t i = 2; i < fds.size(); ++i) {
         if (fds[i].revents != 0) Receive(fds[i].fd);
       }
       DropClosed();
@@ -217,7 +308,131 @@ class Simulator {
   bool OpenFiles() {
     records_fd_ = OpenLog(opt_.records);
     requests_fd_ = OpenLog(opt_.requests);
-    return records_fd_ >= 0 && requests_fd_ >= 0;
+    sysfs_fd_ = OpenLog(opt_.sysfs_log);
+    truth_fd_ = OpenLog(opt_.truth);
+    return records_fd_ >= 0 && requests_fd_ >= 0 && sysfs_fd_ >= 0 && truth_fd_ >= 0;
+  }
+
+  static bool MakeDirs(const std::string& device_dir) {
+    std::string path = platform::DevicePath("/");
+    size_t at = 1;
+    while (at < device_dir.size()) {
+      size_t next = device_dir.find('/', at);
+      if (next == std::string::npos) next = device_dir.size();
+      path = platform::DevicePath(device_dir.substr(0, next));
+      if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "msensor_sim: cannot make %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+      }
+      at = next + 1;
+    }
+    return true;
+  }
+
+  static int WriteAttr(const std::string& device_path, const char* text, int flags) {
+    std::string p = platform::DevicePath(device_path);
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0) {
+      std::fprintf(stderr, "msensor_sim: cannot write %s: %s\n", p.c_str(), std::strerror(errno));
+      return -1;
+    }
+    ssize_t n = write(fd, text, std::strlen(text));
+    (void)n;
+    return fd;
+  }
+
+  // Lays out the attributes (chips off) and watches the written ones.
+  bool MakeChips() {
+    if (!MakeDirs(kAccDir) || !MakeDirs(kMagDir)) return false;
+    inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (inotify_fd_ < 0) {
+      std::perror("msensor_sim: inotify");
+      return false;
+    }
+    for (const Attr& a : kWrittenAttrs) {
+      std::string dev = std::string(a.dir) + a.name;
+      int fd = WriteAttr(dev, a.initial, O_TRUNC);
+      if (fd < 0) return false;
+      close(fd);
+      int wd = inotify_add_watch(inotify_fd_, platform::DevicePath(dev).c_str(), IN_MODIFY);
+      if (wd >= 0) watched_[wd] = a.name;
+    }
+    acc_data_fd_ = WriteAttr(std::string(kAccDir) + "rawdata", "", O_TRUNC);
+    mag_data_fd_ = WriteAttr(std::string(kMagDir) + "cpsdata", "", O_TRUNC);
+    if (acc_data_fd_ < 0 || mag_data_fd_ < 0) return false;
+    WriteData(acc_data_fd_, {0, 0, 0});
+    WriteData(mag_data_fd_, {0, 0, 0});
+    return true;
+  }
+
+  // The first number of an attribute, or `fallback`.
+  static long ReadAttrNumber(const char* dir, const char* name, long fallback) {
+    std::string p = platform::DevicePath(std::string(dir) + name);
+    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fallback;
+    char buf[32];
+    ssize_t n = read(fd, buf, sizeof(buf) - 1);
+    close(fd);
+    if (n <= 0) return fallback;
+    buf[n] = '\0';
+    char* end = nullptr;
+    long v = std::strtol(buf, &end, 10);
+    return end == buf ? fallback : v;
+  }
+
+  // One fixed-width record from offset 0, as the drivers print it.
+  static void WriteData(int fd, const std::array<long, 3>& v) {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof(buf), "%11ld %11ld %11ld\n", v[0], v[1], v[2]);
+    if (pwrite(fd, buf, static_cast<size_t>(n), 0) != n) std::perror("msensor_sim: pwrite");
+  }
+
+  static long Round(double v) { return static_cast<long>(std::lround(v)); }
+
+  void UpdateChips() {
+    uint32_t now = Now();
+    if (now < next_chip_ms_) return;
+    next_chip_ms_ = now + kChipPeriodMs;
+    double t = static_cast<double>(now);
+    if (ReadAttrNumber(kAccDir, "powermode", 0) == 1) {
+      long range = ReadAttrNumber(kAccDir, "range", 0);
+      double counts_per_mg = 256.0 / 1000.0 / std::pow(2.0, range < 0 || range > 3 ? 0 : range);
+      msensor_sim::Vec3 chip = ToChip(model_.SampleAcc(t), kAccPlacements[place_acc_]);
+      WriteData(acc_data_fd_, {Round(chip[0] * counts_per_mg), Round(chip[1] * counts_per_mg),
+                               Round(chip[2] * counts_per_mg)});
+    }
+    if (ReadAttrNumber(kMagDir, "cpsopmode", 2) != 2) {
+      msensor_sim::Vec3 chip = ToChip(model_.SampleMag(t), kMagPlacements[place_mag_]);
+      WriteData(mag_data_fd_, {Round(chip[0] * 16.0), Round(chip[1] * 16.0), Round(chip[2] * 16.0)});
+    }
+    if (now >= next_truth_ms_) {
+      next_truth_ms_ = now - now % kTruthPeriodMs + kTruthPeriodMs;
+      msensor_sim::Pose p = model_.PoseAt(t);
+      msensor_sim::Vec3 b = model_.FieldAt(t);
+      msensor_sim::Vec3 a = model_.AccAt(t);
+      Line(truth_fd_, "heading=%.2f pitch=%.2f roll=%.2f bx=%.3f by=%.3f bz=%.3f ax=%.1f ay=%.1f az=%.1f",
+           p.heading, p.pitch, p.roll, b[0], b[1], b[2], a[0], a[1], a[2]);
+    }
+  }
+
+  // Logs the values the daemon wrote to the watched attributes.
+  void ReadAttrWrites() {
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      ssize_t n = read(inotify_fd_, buf, sizeof(buf));
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const inotify_event* ev = reinterpret_cast<const inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        auto it = watched_.find(ev->wd);
+        if (it == watched_.end()) continue;
+        const char* dir = nullptr;
+        for (const Attr& a : kWrittenAttrs) {
+          if (it->second == a.name) dir = a.dir;
+        }
+        Line(sysfs_fd_, "%s %ld", it->second.c_str(), ReadAttrNumber(dir, it->second.c_str(), -1));
+      }
+    }
   }
 
   static int OpenLog(const std::string& device_path) {
@@ -288,6 +503,25 @@ class Simulator {
         }
         if (MonotonicMs() < sleep_until_) return;
         sleeping_ = false;
+      } else if (s.op == "pose") {
+        if (!sleeping_) {
+          sleeping_ = true;
+          sleep_until_ = MonotonicMs() + static_cast<uint64_t>(s.a < 0 ? 0 : s.a);
+          model_.MoveTo({s.v[0], s.v[1], s.v[2]}, static_cast<double>(Now()), s.v[3]);
+        }
+        if (MonotonicMs() < sleep_until_) return;
+        sleeping_ = false;
+      } else if (s.op == "field") {
+        model_.SetField(s.v[0], s.v[1]);
+      } else if (s.op == "hardiron") {
+        model_.SetHardIron({s.v[0], s.v[1], s.v[2]});
+      } else if (s.op == "noise") {
+        model_.SetNoise(s.v[0], s.v[1]);
+      } else if (s.op == "place") {
+        place_acc_ = static_cast<int>(s.v[0]);
+        place_mag_ = static_cast<int>(s.v[1]);
+      } else if (s.op == "seed") {
+        model_.SetSeed(static_cast<unsigned>(s.v[0]));
       } else if (s.op == "wait_request") {
         // A caller that waits with nothing left to answer it.
         bool waiting = false;
@@ -327,7 +561,7 @@ class Simulator {
   int NextTimeout() const {
     if (next_ >= steps_.size()) return -1;
     const Step& s = steps_[next_];
-    if (s.op == "sleep" && sleeping_) {
+    if ((s.op == "sleep" || s.op == "pose") && sleeping_) {
       uint64_t now = MonotonicMs();
       return now >= sleep_until_ ? 0 : static_cast<int>(sleep_until_ - now);
     }
@@ -508,6 +742,17 @@ class Simulator {
   int listen_fd_ = -1;
   int records_fd_ = -1;
   int requests_fd_ = -1;
+  int sysfs_fd_ = -1;
+  int truth_fd_ = -1;
+  int inotify_fd_ = -1;
+  std::map<int, std::string> watched_;
+  int acc_data_fd_ = -1;
+  int mag_data_fd_ = -1;
+  uint32_t next_chip_ms_ = 0;
+  uint32_t next_truth_ms_ = 0;
+  int place_acc_ = 1;
+  int place_mag_ = 7;
+  msensor_sim::MotionModel model_;
   std::vector<Client> clients_;
   int16_t mflag_ = 0;
   int16_t oflag_ = 0;
@@ -535,6 +780,10 @@ int main(int argc, char** argv) {
       opt.records = value();
     } else if (a == "--requests") {
       opt.requests = value();
+    } else if (a == "--sysfs-log") {
+      opt.sysfs_log = value();
+    } else if (a == "--truth") {
+      opt.truth = value();
     } else if (a == "--script") {
       std::string path = value();
       std::stringstream ss;

@@ -22,23 +22,7 @@ namespace {
 
 using testing_support::DeviceSandbox;
 using testing_support::RunningProgram;
-
-class ScopedDeviceRoot {
- public:
-  explicit ScopedDeviceRoot(const std::string& root) {
-    const char* old = std::getenv("DEVICE_ROOT");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("DEVICE_ROOT", root.c_str(), 1);
-  }
-  ~ScopedDeviceRoot() {
-    if (had_) setenv("DEVICE_ROOT", old_.c_str(), 1); else unsetenv("DEVICE_ROOT");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using testing_support::ScopedDeviceRoot;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -299,6 +283,66 @@ TEST(MsensorSimCommandLine, ScriptFromStdinAndExitStep) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(box.Exists("/dev/msensor"));
+}
+
+
+// --- simulated chips ---------------------------------------------------------
+
+// The three numbers of a data attribute.
+std::vector<long> Numbers(const std::string& text) {
+  std::vector<long> out;
+  std::istringstream in(text);
+  for (long v; in >> v;) out.push_back(v);
+  return out;
+}
+
+TEST_F(MsensorSimTest, ChipsWriteRawUnitsInTheirOwnAxesWhileSwitchedOn) {
+  const std::string acc = "/sys/devices/platform/gsensor/driver/";
+  const std::string mag = "/sys/devices/platform/msensor/driver/";
+  struct Case {
+    const char* place;
+    std::vector<long> rawdata, cpsdata;
+  } cases[] = {
+      // Heading 90: the field (40 uT, no dip) lies along -x of the device.
+      {"place 1 7", {0, 0, 256}, {-640, 0, 0}},
+      // kxmag1 at 5 reads (-y, x, z): the device's -x field is its own +y.
+      {"place 3 5", {0, 0, 256}, {0, 640, 0}},
+  };
+  for (const Case& c : cases) {
+    DeviceSandbox box;
+    ScopedDeviceRoot env(box.root());
+    RunningProgram sim =
+        box.Start(MSENSOR_SIM_BIN, {"field 40 0; noise 0 0; pose 90 0 0 0", c.place});
+    ASSERT_TRUE(DeviceSandbox::WaitFor([&] { return box.Exists("/dev/msensor"); },
+                                       std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Numbers(box.ReadFile(acc + "rawdata")), (std::vector<long>{0, 0, 0})) << "off";
+    EXPECT_EQ(box.ReadFile(acc + "powermode"), "0\n");
+    EXPECT_EQ(box.ReadFile(mag + "cpsopmode"), "2\n");
+    box.WriteFile(acc + "powermode", "1\n", 0666);
+    box.WriteFile(mag + "cpsopmode", "3\n", 0666);
+    ASSERT_TRUE(DeviceSandbox::WaitFor(
+        [&] {
+          return Numbers(box.ReadFile(acc + "rawdata")) == c.rawdata &&
+                 Numbers(box.ReadFile(mag + "cpsdata")) == c.cpsdata;
+        },
+        std::chrono::seconds(10)))
+        << c.place << ": " << box.ReadFile(acc + "rawdata") << box.ReadFile(mag + "cpsdata");
+    // Fixed-width records, as the drivers print them.
+    EXPECT_EQ(box.ReadFile(acc + "rawdata").size(), 36u);
+    ASSERT_TRUE(DeviceSandbox::WaitFor(
+        [&] {
+          std::string log = box.ReadFile("/data/msensor.sysfs");
+          return log.find(" powermode 1") != std::string::npos &&
+                 log.find(" cpsopmode 3") != std::string::npos;
+        },
+        std::chrono::seconds(10)));
+    std::string truth = box.ReadFile("/data/msensor.truth");
+    EXPECT_NE(truth.find("heading=90.00 pitch=0.00 roll=0.00 bx=-40.000 by=0.000 bz=-0.000"),
+              std::string::npos)
+        << truth.substr(0, 200);
+    sim.Kill();
+  }
 }
 
 }  // namespace
