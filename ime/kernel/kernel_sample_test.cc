@@ -140,11 +140,13 @@ class KernelSampleTest : public ::testing::Test {
 
   // One whole-input conversion as the conversion query runs it, with the
   // cache cleared before the output is built.
-  static CandidateList* ConvertSingle(InputParams* input) {
+  static CandidateList* ConvertSingle(InputParams* input, int split = 0,
+                                      bool singleSegment = false) {
     HistoryInfoString history;
     ConverterParams result;
+    result.singleSegment = singleSegment ? 1 : 0;
     CandidateParams params;
-    EXPECT_EQ(GetConverterResult(input, history, &result, 0), 0);
+    EXPECT_EQ(GetConverterResult(input, history, &result, split), 0);
     EXPECT_EQ(GetSentenceCandidate(input, &result, &params, 1), 0);
     EXPECT_EQ(BunsetsuSeiri(input, &result, &params), 0);
     EXPECT_EQ(ClearCache(), 0);
@@ -221,6 +223,37 @@ TEST_F(KernelSampleTest, SentencesComeOutWithConsistentSegmentArrays) {
   }
 }
 
+TEST_F(KernelSampleTest, BoundaryConstraintsReachTheSegmentArrays) {
+  struct Case {
+    int split;  // bytes of the conversion reading
+    bool singleSegment;
+    const char* typed;
+    const char* kana;
+    const char* converted;
+  };
+  const Case cases[] = {
+      {0, false, "watashiha|gakuseidesu", "わたしは|がくせいです", "私は|学生です"},
+      {9, false, "watashi|ha|gakuseidesu", "わたし|は|がくせいです", "私|は|学生です"},
+      // One fixed segment over the whole reading.
+      {0, true, "watashihagakuseidesu", "わたしはがくせいです", "わたしはがくせいです"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.typed) + (c.singleSegment ? " single" : "");
+    InputParams input = Typed("watashihagakuseidesu");
+    CandidateList* list = ConvertSingle(&input, c.split, c.singleSegment);
+    ExpectConsistentSegments(*list, input, label);
+    if (list->segmentCount >= 1 && list->candidateCount >= 1 && list->typedEnds != nullptr) {
+      EXPECT_EQ(SplitAt(list->candidates[0].word, list->convertedEnds, list->segmentCount),
+                c.converted)
+          << label;
+      EXPECT_EQ(SplitAt(input.conversionReading, list->kanaEnds, list->segmentCount), c.kana)
+          << label;
+      EXPECT_EQ(SplitAt(input.romaji, list->typedEnds, list->segmentCount), c.typed) << label;
+    }
+    EXPECT_EQ(FreeCandidateList(list), 0) << label;
+  }
+}
+
 TEST_F(KernelSampleTest, SentenceKeepsTheConverterCostAndRightId) {
   InputParams input = Typed("kyouhaiitenkidesu");
   CandidateList* list = ConvertSingle(&input);
@@ -232,43 +265,53 @@ TEST_F(KernelSampleTest, SentenceKeepsTheConverterCostAndRightId) {
 }
 
 TEST_F(KernelSampleTest, EveryConversionOfTheListFormBecomesACandidate) {
-  const char* const sentences[] = {"kyouhaiitenkidesu", "watashihagakuseidesu", "gakkouniitta"};
-  for (const char* romaji : sentences) {
-    InputParams input = Typed(romaji);
+  struct Case {
+    const char* romaji;
+    const char* best;  // the first candidate cut at the converted ends
+  };
+  const Case cases[] = {
+      {"kyouhaiitenkidesu", "今日は|いい|天気です"},
+      {"watashihagakuseidesu", "私は|学生です"},
+      {"gakkouniitta", "学校に|行った"},
+  };
+  for (const Case& c : cases) {
+    InputParams input = Typed(c.romaji);
     HistoryInfoString history;
     std::vector<ConverterParams*> results;
     CandidateParams params;
     EXPECT_EQ(GetConverterResult(&input, history, &results, false, 0, true), 0);
-    ASSERT_FALSE(results.empty()) << romaji;
-    std::set<std::string> sentencesSeen;
+    ASSERT_FALSE(results.empty()) << c.romaji;
+    std::set<std::string> sentences;
     for (ConverterParams* result : results) {
       std::string sentence;
       for (const std::string& s : result->surfaces) sentence += s;
-      sentencesSeen.insert(sentence);
-      GetSentenceCandidate(&input, result, &params, 1);
+      sentences.insert(sentence);
+      EXPECT_EQ(GetSentenceCandidate(&input, result, &params, 1), 0);
     }
-    BunsetsuSeiri(&input, results[0], &params);
+    EXPECT_EQ(BunsetsuSeiri(&input, results[0], &params), 0);
+    const bool duplicates = sentences.size() != results.size();
     for (ConverterParams* result : results) delete result;
-    ClearCache();
+    EXPECT_EQ(ClearCache(), 0);
 
     CandidateList* list = new CandidateList();
     ASSERT_EQ(kanavoshell::GetOutputResult(&params, list), 0);
-    EXPECT_EQ(list->candidateCount, static_cast<int32_t>(sentencesSeen.size())) << romaji;
+    EXPECT_EQ(list->candidateCount, static_cast<int32_t>(sentences.size())) << c.romaji;
+    EXPECT_EQ(list->mainCount, list->candidateCount) << c.romaji;
     std::set<std::string> words;
     for (int i = 0; i < list->candidateCount; ++i) {
       words.insert(list->candidates[i].word);
-      EXPECT_EQ(list->candidates[i].property, 0x10001u) << romaji;
+      EXPECT_EQ(list->candidates[i].property, 0x10001u) << c.romaji;
+      EXPECT_STREQ(list->candidates[i].reading, c.romaji);
+      // Without merged duplicates the list stays in cost order.
+      if (!duplicates && i > 0) {
+        EXPECT_LE(list->candidates[i - 1].cost, list->candidates[i].cost) << c.romaji << " " << i;
+      }
     }
-    EXPECT_EQ(words, sentencesSeen) << romaji;
-    for (int i = 0; i < list->candidateCount; ++i) printf("PROBE %s %s %u seg=%d\n", romaji, list->candidates[i].word, list->candidates[i].cost, list->segmentCount);
-    EXPECT_EQ(list->segmentCount, static_cast<int32_t>(params.segmentCount));
-    ASSERT_GE(list->segmentCount, 1) << romaji;
-    {
-      // The segments are those of the best conversion; the first candidate
-      // is its sentence unless a later duplicate moved it.
-      EXPECT_EQ(list->typedEnds[list->segmentCount - 1], Chars(input.romaji)) << romaji;
-      EXPECT_EQ(list->kanaEnds[list->segmentCount - 1], Chars(input.conversionReading))
-          << romaji;
+    EXPECT_EQ(words, sentences) << c.romaji;
+    ExpectConsistentSegments(*list, input, c.romaji);
+    if (list->segmentCount >= 1 && list->candidateCount >= 1) {
+      EXPECT_EQ(SplitAt(list->candidates[0].word, list->convertedEnds, list->segmentCount), c.best)
+          << c.romaji;
     }
     EXPECT_EQ(FreeCandidateList(list), 0);
   }
