@@ -232,12 +232,14 @@ int KanavoAssistFinalize() {
 }
 
 int ConvRomajiToHiragana(const std::string& romaji, std::string& out) {
+  if (g_romaji_input == nullptr) return kSchemeConversionFailed;
   GreedyConvert(*g_romaji_input, kRomajiMaxMatch, romaji, out);
   return 0;
 }
 
 int ConvRomajiToHiragana(const std::string& romaji, std::string& out,
                          std::vector<uint32_t>& counts) {
+  if (g_romaji_input == nullptr) return kSchemeConversionFailed;
   Chars shown(romaji);
   Chars keys(Util::FullUpperToHalfLower(romaji));
   if (shown.size() != keys.size()) return kSchemeConversionFailed;
@@ -246,23 +248,27 @@ int ConvRomajiToHiragana(const std::string& romaji, std::string& out,
 }
 
 int ConvJisToHiragana(const std::string& jis, std::string& out) {
+  if (g_kana_jis == nullptr) return kSchemeConversionFailed;
   GreedyConvert(*g_kana_jis, kJisMaxMatch, jis, out);
   return 0;
 }
 
 int ConvJisToHiragana(const std::string& jis, std::string& out, std::vector<uint32_t>& counts) {
+  if (g_kana_jis == nullptr) return kSchemeConversionFailed;
   Chars text(jis);
   ConvertCounting(*g_kana_jis, kJisMaxMatch, text, text, false, out, counts);
   return 0;
 }
 
 int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out) {
+  if (g_uniform == nullptr) return kSchemeConversionFailed;
   GreedyConvert(*g_uniform, kUniformMaxMatch, kana, out);
   return 0;
 }
 
 int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out,
                             std::vector<uint32_t>& counts) {
+  if (g_uniform == nullptr) return kSchemeConversionFailed;
   out.clear();
   Chars text(kana);
   std::string value;
@@ -287,22 +293,28 @@ int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out,
 
 int ConvHiraganaToKatakana(const std::string& hiragana, std::string& out,
                            std::vector<uint32_t>& counts, bool half) {
-  return ConvertPerChar(half ? *g_half_katakana : *g_full_katakana, hiragana, out, counts);
+  const MappingScheme* scheme = half ? g_half_katakana : g_full_katakana;
+  if (scheme == nullptr) return kSchemeConversionFailed;
+  return ConvertPerChar(*scheme, hiragana, out, counts);
 }
 
 int ConvKatakanaToHiragana(const std::string& katakana, std::string& out,
                            std::vector<uint32_t>& counts, bool half) {
-  return ConvertPerChar(half ? *g_half_hiragana : *g_full_hiragana, katakana, out, counts);
+  const MappingScheme* scheme = half ? g_half_hiragana : g_full_hiragana;
+  if (scheme == nullptr) return kSchemeConversionFailed;
+  return ConvertPerChar(*scheme, katakana, out, counts);
 }
 
 int ConvHiraganaToNumber(const std::string& kana, std::string& out, bool half) {
-  const MappingScheme& scheme = half ? *g_half_number : *g_full_number;
-  return scheme.ConvertList(kana, out) ? 0 : kSchemeConversionFailed;
+  const MappingScheme* scheme = half ? g_half_number : g_full_number;
+  if (scheme == nullptr) return kSchemeConversionFailed;
+  return scheme->ConvertList(kana, out) ? 0 : kSchemeConversionFailed;
 }
 
 int ConvHiraganaToAlphabet(const std::string& kana, std::string& out, bool half) {
-  const MappingScheme& scheme = half ? *g_half_alphabet : *g_full_alphabet;
-  return scheme.ConvertList(kana, out) ? 0 : kSchemeConversionFailed;
+  const MappingScheme* scheme = half ? g_half_alphabet : g_full_alphabet;
+  if (scheme == nullptr) return kSchemeConversionFailed;
+  return scheme->ConvertList(kana, out) ? 0 : kSchemeConversionFailed;
 }
 
 int ConvRomajiSegToHiraganaSeg(const std::string& romaji, const std::vector<int8_t>& segments,

@@ -394,5 +394,23 @@ TEST(KanaAssistLifecycleTest, RepeatedStartAndStop) {
   EXPECT_EQ(0, KanavoAssistFinalize());
 }
 
+TEST(KanaAssistLifecycleTest, ConversionsBeforeStartUpFailInsteadOfCrashing) {
+  ASSERT_EQ(0, KanavoAssistFinalize());
+  std::string out;
+  std::vector<uint32_t> counts;
+  EXPECT_EQ(kSchemeConversionFailed, ConvRomajiToHiragana("ka", out));
+  EXPECT_EQ(kSchemeConversionFailed, ConvRomajiToHiragana("ka", out, counts));
+  EXPECT_EQ(kSchemeConversionFailed, ConvJisToHiragana("a", out));
+  EXPECT_EQ(kSchemeConversionFailed, ConvJisToHiragana("a", out, counts));
+  EXPECT_EQ(kSchemeConversionFailed, ConvHiraganaToUniRomaji("か", out));
+  EXPECT_EQ(kSchemeConversionFailed, ConvHiraganaToUniRomaji("か", out, counts));
+  for (bool half : {false, true}) {
+    EXPECT_EQ(kSchemeConversionFailed, ConvHiraganaToKatakana("か", out, counts, half));
+    EXPECT_EQ(kSchemeConversionFailed, ConvKatakanaToHiragana("カ", out, counts, half));
+    EXPECT_EQ(kSchemeConversionFailed, ConvHiraganaToNumber("あ", out, half));
+    EXPECT_EQ(kSchemeConversionFailed, ConvHiraganaToAlphabet("あ", out, half));
+  }
+}
+
 }  // namespace
 }  // namespace kanavoassist
