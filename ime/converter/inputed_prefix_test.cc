@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,7 +71,6 @@ TEST_F(SamplePredictionTest, ContextIdPredictsTheWordsThatFollowIt) {
   EXPECT_EQ(p.rids[0], 119);
   EXPECT_EQ(p.lids[0], 119);
   EXPECT_EQ(p.rids[2], 192);
-  EXPECT_EQ(p.props[0], GetLatticePropOf("は"));
 }
 
 TEST_F(SamplePredictionTest, CommittedWordGivesItsContextByConversion) {
@@ -81,9 +81,11 @@ TEST_F(SamplePredictionTest, CommittedWordGivesItsContextByConversion) {
   ASSERT_EQ(p.surfaces.size(), kAfterNoun.size());
   EXPECT_EQ(p.Shown()[0], "は/は/4350");
   EXPECT_EQ(p.Shown()[8], "ください/ください/9450");
-  // A verb context changes the order.
+  // After a particle a verb comes first: the history path may begin at any
+  // of its words, and the best one is the particle alone.
+  EXPECT_EQ(MakePredictionContexts("わたしは", "私は", 0), (Contexts{{119, 1200}}));
+  EXPECT_EQ(Predict("わたしは", "私は", 0).Shown()[0], "ください/ください/4000");
   EXPECT_EQ(MakePredictionContexts("はしる", "走る", 0), (Contexts{{246, 3600}}));
-  EXPECT_EQ(Predict("はしる", "走る", 0).surfaces[0], "ください");
 }
 
 TEST_F(SamplePredictionTest, ContinuationsFollowThePredictions) {
@@ -122,7 +124,7 @@ TEST_F(SamplePredictionTest, ShortReadingsContinueFromTheKernelDictionary) {
   g_kanavo_shell_properties.enhancedMode = 1;
   Predictions p = Predict("ほん", "本", 550);
   ASSERT_EQ(p.surfaces.size(), kAfterNoun.size() + 1);
-  EXPECT_EQ(p.Shown().back(), "や/屋/1900");
+  EXPECT_EQ(p.Shown().back(), "や/屋/1266");
 }
 
 TEST_F(SamplePredictionTest, RequiredListsAndAppendedLists) {

@@ -12,8 +12,8 @@ struct GraphRelease {
   ~GraphRelease() { ReleaseConverterGraph(); }
 };
 
-}  // namespace
-
+// A copy of w that points into no graph: no edges, path links or lattice
+// links.
 Word DetachedCopy(const Word& w) {
   Word copy(w);
   copy.done = 0;
@@ -24,6 +24,8 @@ Word DetachedCopy(const Word& w) {
   copy.nextEnd = nullptr;
   return copy;
 }
+
+}  // namespace
 
 int InnerReconvert(const char* text, std::vector<Word>* words, std::vector<int>* segmentEnds) {
   if (text == nullptr || words == nullptr || segmentEnds == nullptr) return 0;

@@ -13,8 +13,4 @@
 // nothing is appended.
 int InnerReconvert(const char* text, std::vector<Word>* words, std::vector<int>* segmentEnds);
 
-// A copy of w that points into no graph: no edges, path links or lattice
-// links.
-Word DetachedCopy(const Word& w);
-
 #endif  // IME_CONVERTER_RECONVERT_H_

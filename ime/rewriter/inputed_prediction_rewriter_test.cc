@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ TEST(DefaultInputedPredictionRewriterTest, FollowUpsOnlyForAnEmptyList) {
 }
 
 TEST(SysDictInputedPredictionRewriterTest, SortsByCostAndKeepsTwenty) {
+  dict_test::EnsureKana();
   InputParams input = After("ほげ", "ほげ");
   CandidateParams params;
   for (int i = 0; i < 25; ++i) {
@@ -122,6 +124,50 @@ TEST(SysDictInputedPredictionRewriterTest, SortsByCostAndKeepsTwenty) {
   for (size_t i = 1; i < params.mainList.size(); ++i) {
     EXPECT_LE(params.mainList[i - 1].cost, params.mainList[i].cost);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class SysDictInputedPredictionSampleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    candidate_test::ExtraLines extra;
+    extra.dict = "がっこうきゅうしょく 学校給食 4000 550 p\n";
+    candidate_test::TestEngine::Start(extra);
+  }
+  static void TearDownTestSuite() { candidate_test::TestEngine::Stop(); }
+  candidate_test::PropertiesScope properties_;
+};
+
+TEST_F(SysDictInputedPredictionSampleTest, PredictsAfterAWordOfTheSampleLexicon) {
+  InputParams input = After("学校", "がっこう");
+  CandidateParams params;
+  EXPECT_EQ(SysDictInputedPredictionRewriter::Rewriter(&input, &params), 0);
+  ClearCache();
+  ASSERT_FALSE(params.mainList.empty());
+  EXPECT_LE(params.mainList.size(), 20u);
+  for (size_t i = 1; i < params.mainList.size(); ++i) {
+    EXPECT_LE(params.mainList[i - 1].cost, params.mainList[i].cost);
+  }
+  for (const CandidateWord& c : params.mainList) EXPECT_EQ(c.property, 0x110002u) << c.word;
+  // The continuation of the committed word itself.
+  const CandidateWord* rest = candidate_test::Find(params.mainList, "給食");
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->reading, "きゅうしょく");
+}
+
+TEST_F(SysDictInputedPredictionSampleTest, ListedWordsAreReplacedNotDoubled) {
+  InputParams input = After("学校", "がっこう");
+  CandidateParams params;
+  params.mainList = {Cand("給食", 0x70001, 1)};
+  SysDictInputedPredictionRewriter::Rewriter(&input, &params);
+  ClearCache();
+  EXPECT_EQ(std::count(params.mainList.begin(), params.mainList.end(), Cand("給食")), 1);
+  const CandidateWord* rest = candidate_test::Find(params.mainList, "給食");
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->property, 0x110002u);
 }
 
 }  // namespace
