@@ -802,7 +802,8 @@ TEST_F(Tilmon, OrientationFollowsAFlatTurnAndTheCalibrationSurvivesARestart) {
   ASSERT_TRUE(WaitRecordsUntil(2, enabled + 2500));
   MagneticRun run = CheckMagnetic(Records(), TruthLog(), enabled + 1000, enabled + 2500);
   EXPECT_GE(run.count, 10);
-  EXPECT_LT(run.worst_ut, 1.5) << "the hard-iron offset is removed";
+  // The saved offset is allowed 12 quarter-microtesla (3 uT) per axis above.
+  EXPECT_LT(run.worst_ut, 3.0) << "the hard-iron offset is removed";
   ExpectNoAccelerationRecord(Records());
   EXPECT_TRUE(second.Running());
 }
