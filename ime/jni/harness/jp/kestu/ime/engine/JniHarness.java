@@ -10,8 +10,14 @@ import java.util.List;
  * <pre>
  * JniHarness echo   LIB   the library over the recording shell: checks what
  *                         each native hands to the shell and what it returns
- * JniHarness engine LIB   the engine library: checks the answers that hold
- *                         before start-up
+ * JniHarness engine LIB [SYSDICT USERDIR]
+ *                         the engine library: checks the answers that hold
+ *                         before start-up; with the directories it starts the
+ *                         engine on SYSDICT with USERDIR emptied first, asks
+ *                         every query, learns and edits the custom dictionary
+ * JniHarness engine-again LIB SYSDICT USERDIR
+ *                         a new JVM over the USERDIR that "engine" left: the
+ *                         learned choice and the custom term are still there
  * </pre>
  */
 public final class JniHarness {
@@ -21,8 +27,9 @@ public final class JniHarness {
     private JniHarness() {}
 
     public static void main(String[] args) {
-        if (args.length != 2) {
-            System.err.println("usage: JniHarness echo|engine LIBRARY");
+        if (args.length != 2 && args.length != 4) {
+            System.err.println("usage: JniHarness echo|engine|engine-again LIBRARY"
+                    + " [SYSDICT USERDIR]");
             System.exit(2);
         }
         KestuImeEngineJni.load(args[1]);
@@ -31,6 +38,9 @@ public final class JniHarness {
             h.runEcho();
         } else if (args[0].equals("engine")) {
             h.runEngine();
+            if (args.length == 4) h.runStartedEngine(args[2], args[3]);
+        } else if (args[0].equals("engine-again") && args.length == 4) {
+            h.runEngineAgain(args[2], args[3]);
         } else {
             System.err.println("unknown mode " + args[0]);
             System.exit(2);
@@ -467,6 +477,150 @@ public final class JniHarness {
         eq("delete null", -1, KestuImeEngineJni.CustomDictDelete(null, false));
         eq("change null", -1, KestuImeEngineJni.CustomDictChange(t, null, false));
         eq("prefetch", 0, KestuImeEngineJni.PrefetchData());
+        eq("finalize", 0, KestuImeEngineJni.KanavoShellFinalize());
+    }
+
+    // ---- the engine library on the sample dictionaries ----
+
+    private static final int MAX = 128;
+
+    private static void emptyDirectory(java.io.File dir) {
+        java.io.File[] files = dir.listFiles();
+        if (files != null) {
+            for (java.io.File f : files) {
+                if (f.isDirectory()) emptyDirectory(f);
+                if (!f.delete()) throw new IllegalStateException("cannot delete " + f);
+            }
+        }
+    }
+
+    private static List<String> words(CandidateList l) {
+        List<String> out = new ArrayList<String>();
+        if (l == null) return out;
+        for (CandidateInfo c : l.mCandidates) out.add(c.mWord);
+        return out;
+    }
+
+    private static String first(CandidateList l) {
+        List<String> w = words(l);
+        return w.isEmpty() ? null : w.get(0);
+    }
+
+    private boolean hasTerm(String reading, String word) {
+        CustomTerm[] terms = KestuImeEngineJni.GetAllCustomTerm(true);
+        if (terms == null) return false;
+        for (CustomTerm t : terms) {
+            if (reading.equals(t.reading) && word.equals(t.word)) return true;
+        }
+        return false;
+    }
+
+    private void start(String sysDict, String userDir) {
+        eq("start on the sample dictionaries", 0,
+                KestuImeEngineJni.KanavoShellInitialize(sysDict, userDir, null, 0, 0));
+    }
+
+    private void runStartedEngine(String sysDict, String userDir) {
+        java.io.File user = new java.io.File(userDir);
+        if (!user.isDirectory() && !user.mkdirs()) throw new IllegalStateException(userDir);
+        emptyDirectory(user);
+        start(sysDict, userDir);
+        eq("second start returns at once", 0,
+                KestuImeEngineJni.KanavoShellInitialize(null, null, null, 0, 0));
+
+        CandidateList conv = KestuImeEngineJni.Convert(0, "watashihanihongowobenkyousuru", MAX);
+        eq("conversion ret", 0, conv.mRet);
+        eq("conversion", "私は日本語を勉強する", first(conv));
+        eq("conversion segments", 4, conv.mSegmentNumber);
+        eq("conversion typed end", Integer.valueOf(29), conv.mRomajiBunsetuSegments.get(3));
+        eq("conversion kana form", "今日はいい天気",
+                first(KestuImeEngineJni.ConvertKanaMode(0, "きょうはいいてんき", MAX)));
+        CandidateList seg = KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX);
+        eq("segment first", "私", first(seg));
+        ok("segment holds 渡し", words(seg).contains("渡し"));
+        ok("segment kana form", words(KestuImeEngineJni.GetBunsetsuCandidateKanaMode("きょう",
+                null, MAX)).contains("今日"));
+        eq("changed segment", "今日は",
+                first(KestuImeEngineJni.GetChangeBunsetsuCandidate(4, "kyouha", MAX)));
+        eq("changed segment kana form", "今日は",
+                first(KestuImeEngineJni.GetChangeBunsetsuCandidateKanaMode(100, "きょうは", MAX)));
+        eq("immediate", "私", first(KestuImeEngineJni.GetImmediateCandidate("wata", "wata",
+                null, null, 0, MAX)));
+        ok("immediate kana form", words(KestuImeEngineJni.GetImmediateCandidateKanaMode(
+                "きょう", "きょう", "わたし", "私", 550, MAX)).contains("今日"));
+        ok("prediction", words(KestuImeEngineJni.GetPredictCandidateKanaMode("は", "私", 550,
+                MAX)).contains("は"));
+        eq("prediction without preceding text", 0,
+                KestuImeEngineJni.GetPredictCandidate("ha", "", 550, MAX).mCandidates.size());
+        ok("english", words(KestuImeEngineJni.GetEngCandidateList("hel", 0, MAX))
+                .contains("hello"));
+        eq("maximum honoured", 2,
+                KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, 2).mCandidates.size());
+
+        // A learned choice comes first next time.
+        eq("learn", 0, KestuImeEngineJni.Learn(new LearnCandidate(),
+                new LearnCandidate("わたし", "渡し"), true));
+        eq("learned choice first", "渡し",
+                first(KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX)));
+        eq("learn english", 0, KestuImeEngineJni.Learn(new LearnCandidate(),
+                new LearnCandidate("hello", "hello"), false));
+
+        // Custom terms, several thousand at once.
+        eq("add term", 0, KestuImeEngineJni.CustomDictAdd(new CustomTerm("てすと", "手素人"),
+                true));
+        ok("term found", hasTerm("てすと", "手素人"));
+        CustomTerm[] many = new CustomTerm[3000];
+        for (int i = 0; i < many.length; ++i) many[i] = new CustomTerm("よみ" + i, "語" + i);
+        eq("add many", 0, KestuImeEngineJni.CustomDictAddArray(many, false));
+        CustomTerm[] english = KestuImeEngineJni.GetAllCustomTerm(false);
+        eq("many terms", 3000, english == null ? -1 : english.length);
+        eq("delete some", 0, KestuImeEngineJni.CustomDictDelete(
+                Arrays.copyOfRange(many, 0, 1000), false));
+        eq("change one", 0, KestuImeEngineJni.CustomDictChange(many[1000],
+                new CustomTerm("かえた", "変えた"), false));
+        english = KestuImeEngineJni.GetAllCustomTerm(false);
+        eq("terms after edits", 2000, english == null ? -1 : english.length);
+
+        eq("finalize", 0, KestuImeEngineJni.KanavoShellFinalize());
+        eq("query after finalize", -1, KestuImeEngineJni.Convert(0, "watashi", MAX).mRet);
+        start(sysDict, userDir);
+        ok("term after restart", hasTerm("てすと", "手素人"));
+        eq("learned choice after restart", "渡し",
+                first(KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX)));
+        eq("prefetch", 0, KestuImeEngineJni.PrefetchData());
+        eq("final finalize", 0, KestuImeEngineJni.KanavoShellFinalize());
+    }
+
+    private void runEngineAgain(String sysDict, String userDir) {
+        start(sysDict, userDir);
+        eq("learned choice in a new JVM", "渡し",
+                first(KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX)));
+        ok("term in a new JVM", hasTerm("てすと", "手素人"));
+
+        eq("delete learned", 0, KestuImeEngineJni.DeleteCand("わたし", "渡し"));
+        eq("deleted choice gone", "私",
+                first(KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX)));
+        eq("learn again", 0, KestuImeEngineJni.Learn(new LearnCandidate(),
+                new LearnCandidate("わたし", "渡し"), true));
+        eq("clear history", 0, KestuImeEngineJni.ClearUserHistory(userDir));
+        eq("cleared choice gone", "私",
+                first(KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX)));
+
+        // Import: learned and custom entries from the application.
+        LearnCandidate[] entries = new LearnCandidate[4001];
+        for (int i = 0; i < 4000; ++i) {
+            entries[i] = new LearnCandidate("よみ" + i, "値" + i);
+            entries[i].type = LearnCandidate.TYPE_JAPANESE_LEARNED;
+        }
+        entries[4000] = new LearnCandidate("いぬ", "犬");
+        entries[4000].type = LearnCandidate.TYPE_JAPANESE_CUSTOM;
+        eq("import", 0, KestuImeEngineJni.ImportFromSqlite(entries, userDir));
+        ok("imported term", hasTerm("いぬ", "犬"));
+        // Learning stays off after an import.
+        eq("learn after import", 0, KestuImeEngineJni.Learn(new LearnCandidate(),
+                new LearnCandidate("わたし", "渡し"), true));
+        eq("no learning after import", "私",
+                first(KestuImeEngineJni.GetBunsetsuCandidate("watashi", null, MAX)));
         eq("finalize", 0, KestuImeEngineJni.KanavoShellFinalize());
     }
 }

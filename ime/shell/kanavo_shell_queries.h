@@ -1,0 +1,40 @@
+// The request sequences behind the exported queries. Each returns a new
+// list that the caller frees with FreeCandidateList.
+#ifndef IME_SHELL_KANAVO_SHELL_QUERIES_H_
+#define IME_SHELL_KANAVO_SHELL_QUERIES_H_
+
+#include <string>
+
+#include "ime/kernel/candidate_list.h"
+
+namespace kanavoshell {
+
+CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std::string& kana,
+                                            const std::string& precedingText,
+                                            unsigned short contextId);
+CandidateList* InnerGetConvertedCandidateList(const std::string& input, const std::string& romaji,
+                                              const std::string& kana,
+                                              const short* typedPerKana);
+CandidateList* InnerGetBunsetsuCandidateList(const std::string& input, const std::string& romaji,
+                                             const std::string& kana, const short* typedPerKana,
+                                             const std::string& given);
+CandidateList* InnerGetChangeBunsetsuCandidateList(const std::string& input,
+                                                   const std::string& romaji,
+                                                   const std::string& kana,
+                                                   const short* typedPerKana,
+                                                   unsigned typedPosition);
+CandidateList* InnerGetImmediateCandidateList(const std::string& input, const std::string& romaji,
+                                              const std::string& kana, const short* typedPerKana,
+                                              const std::string& previousReading,
+                                              const std::string& previousText,
+                                              unsigned short previousId);
+
+// The split byte offset for a typed position: the byte length of the first
+// k kana of reading, k the smallest count whose typed counts add up to the
+// position; 0 when none does.
+int SplitForTypedPosition(const std::string& reading, const short* typedPerKana,
+                          size_t kanaCount, unsigned typedPosition);
+
+}  // namespace kanavoshell
+
+#endif  // IME_SHELL_KANAVO_SHELL_QUERIES_H_
