@@ -10,6 +10,19 @@ mkdir -p "$root/properties"
 echo "== engine library exports"
 nm -D --defined-only "$build/ime/jni/libkestuime.so" | grep -E ' (SetKanavoShellProperties|g_kanavo_shell_properties|JNI_OnLoad)$'
 
+echo "== engine: sample sentences through kestuime_cli"
+cli="$build/tools/kestuime_cli/kestuime_cli"
+sysdict="$build/data/sysdict"
+mkdir -p "$root/imeuser"
+"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS'
+watashihagakuseidesu
+segment watashi
+immediate wata
+english hel
+CMDS
+echo "To convert text yourself: $cli $sysdict USER_DIR"
+echo "(type romaji and press Enter; \"help\" lists the commands)"
+
 echo "== properties"
 "$build/platform/devprop" set ro.product.countrycode JP
 "$build/platform/devprop" list
