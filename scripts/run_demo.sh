@@ -23,11 +23,29 @@ CMDS
 echo "To convert text yourself: $cli $sysdict USER_DIR"
 echo "(type romaji and press Enter; \"help\" lists the commands)"
 
+echo "== Lokus: preset code \"jp\" from /fac/LOKUS, provisioning script answering success"
+mkdir -p "$root/fac"
+printf 'jp' > "$root/fac/LOKUS"
+cat > "$root/fac/copy_files.sh" <<SCRIPT
+#!/bin/sh
+"$build/platform/devprop" set persist.localization.result 0
+SCRIPT
+chmod +x "$root/fac/copy_files.sh"
+"$build/tools/devsim/devsim" init >/dev/null
+timeout 60 "$build/provisioning/lokus/Lokus" 2>/dev/null | tail -3 || true
+echo "recorded code: $(cat "$root/fac/.CC" 2>/dev/null)"
+echo "reboot log: $(cat "$root/reboot.log" 2>/dev/null)"
+"$build/tools/devsim/devsim" png "$root/lokus.png" >/dev/null 2>&1 && echo "last screen: PNG written"
+
 echo "== properties"
-"$build/platform/devprop" set ro.product.countrycode JP
 "$build/platform/devprop" list
 
-echo "== tilmon -v"
+echo "== wifiregion: the country code into the Wi-Fi NVRAM record"
+"$build/tools/nvramrec/nvramrec" create 29 512 1
+"$build/provisioning/wifiregion/wifiregion" 2>/dev/null || true
+echo "region bytes: $("$build/tools/nvramrec/nvramrec" get 29 10 2)"
+
+echo "== tilmon -v (versions go to the early log)"
+mkdir -p "$root/data/misc"
 "$build/sensor/tilmon" -v || true
-echo "== wifiregion"
-"$build/provisioning/wifiregion/wifiregion" || true
+cat "$root/data/misc/sensor.log" 2>/dev/null || true
