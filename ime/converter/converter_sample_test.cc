@@ -17,6 +17,7 @@
 #include "ime/converter/graph_builder.h"
 #include "ime/converter/lattice_map.h"
 #include "ime/converter/onegram.h"
+#include "ime/converter/sample_dict_test_util.h"
 #include "ime/dict/composite_dictionary.h"
 #include "ime/dict/system_dictionary.h"
 #include "tools/dictc/dictc.h"
@@ -48,55 +49,22 @@ std::string Segmented(const std::vector<std::string>& surfaces, const std::vecto
 class SampleConversionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(kanavoassist::KanavoAssistInitialize(), 0);
-    char tmpl[] = "/tmp/converter_sample.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = new std::string(tmpl);
-    const std::string src = std::string(KESTU_SOURCE_DIR) + "/data/sample/";
-    const char* files[][3] = {{"dict", "dict.txt", "dict.bin"},
-                              {"kernel", "kernel_dict.txt", "kernel_dict.bin"},
-                              {"matrix", "matrix.txt", "matrix.bin"},
-                              {"onegram", "onegram.txt", "onegram.bin"}};
-    for (const auto& f : files) {
-      std::ostringstream out, err;
-      ASSERT_EQ(dictc::RunDictc({f[0], src + f[1], *dir_ + "/" + f[2]}, out, err), 0) << err.str();
-    }
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    SystemDictionary::GetInstance(dir_->c_str());
-    connector_ = new CompressedConnector();
-    connector_->Load((*dir_ + "/matrix.bin").c_str());
-    onegram_ = new RealOneGram();
-    onegram_->Load((*dir_ + "/onegram.bin").c_str());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(connector_->loaded());
+    lexicon_ = new sample_dict_test::SampleLexicon("converter_sample");
+    lexicon_->LoadSystemDictionary();
+    ASSERT_TRUE(lexicon_->connector()->loaded());
   }
 
   static void TearDownTestSuite() {
     SystemDictionary::FreeInstance();
-    delete connector_;
-    delete onegram_;
-    std::filesystem::remove_all(*dir_);
-    delete dir_;
+    delete lexicon_;
+    lexicon_ = nullptr;
   }
 
-  void SetUp() override {
-    saved_ = g_kanavo_shell_properties;
-    g_kanavo_shell_properties.keyCorrection = 0;
-    g_kanavo_shell_properties.enhancedMode = 0;
-    g_kanavo_shell_properties.inputMode = 0;
-    ConnectorFactory::SetConnector(connector_);
-    OneGramFactory::SetOneGram(onegram_);
-    DictionaryFactory::SetDictionary(&composite_);
-  }
+  void SetUp() override { lexicon_->Install(&composite_); }
 
   void TearDown() override {
     Word::ResetMemory();
-    ConnectorFactory::SetConnector(nullptr);
-    OneGramFactory::SetOneGram(nullptr);
-    DictionaryFactory::SetDictionary(nullptr);
-    g_kanavo_shell_properties = saved_;
+    sample_dict_test::SampleLexicon::Uninstall();
   }
 
   static Sentence Convert(const std::string& reading, HistoryInfoString history = {},
@@ -112,16 +80,10 @@ class SampleConversionTest : public ::testing::Test {
     return s;
   }
 
-  static std::string* dir_;
-  static CompressedConnector* connector_;
-  static RealOneGram* onegram_;
+  inline static sample_dict_test::SampleLexicon* lexicon_ = nullptr;
+  sample_dict_test::PropertiesScope properties_;
   CompositeDictionary composite_;
-  KanavoShellProperties saved_;
 };
-
-std::string* SampleConversionTest::dir_ = nullptr;
-CompressedConnector* SampleConversionTest::connector_ = nullptr;
-RealOneGram* SampleConversionTest::onegram_ = nullptr;
 
 TEST_F(SampleConversionTest, SentencesConvertIntoWordsAndSegments) {
   struct Case {

@@ -1,4 +1,4 @@
-// A scope that compiles dictionary sources with dictc into a temporary
+// Test set-up on the sample lexicon. ScopedDictionaries: a scope that compiles dictionary sources with dictc into a temporary
 // directory, loads them as the engine's process-wide dictionaries and cost
 // tables, and undoes all of it (pools, graph, instances, properties) when
 // it ends.
@@ -34,18 +34,121 @@ inline std::string SampleSource(const std::string& file) {
   return std::string(KESTU_SOURCE_DIR) + "/data/sample/" + file;
 }
 
+inline std::string MakeTempDir(const std::string& name) {
+  std::string tmpl = "/tmp/" + name + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  const char* made = mkdtemp(buf.data());
+  EXPECT_NE(made, nullptr) << tmpl;
+  return made == nullptr ? std::string() : std::string(made);
+}
+
+// Compiles source (a path) with the dictc command into out (a path).
+inline void CompileSource(const std::string& command, const std::string& source,
+                          const std::string& out) {
+  std::ostringstream o, e;
+  EXPECT_EQ(dictc::RunDictc({command, source, out}, o, e), 0) << command << ": " << e.str();
+}
+
+// Compiles the sample file into dir/out; with extra, the file plus those
+// lines, copied into dir first.
+inline void CompileSampleFile(const std::string& dir, const std::string& command,
+                              const std::string& sample, const std::string& out,
+                              const std::string* extra = nullptr) {
+  std::string source = SampleSource(sample);
+  if (extra != nullptr) {
+    const std::string copy = dir + "/" + sample;
+    std::ifstream in(source);
+    std::ofstream(copy) << in.rdbuf() << "\n" << *extra << "\n";
+    source = copy;
+  }
+  CompileSource(command, source, dir + "/" + out);
+}
+
+// The sample's dictionaries, matrix and one-gram table compiled into dir;
+// extraDict, when given, is added to the system dictionary's lines.
+inline void CompileSampleLexicon(const std::string& dir, const std::string* extraDict = nullptr) {
+  CompileSampleFile(dir, "dict", "dict.txt", "dict.bin", extraDict);
+  CompileSampleFile(dir, "kernel", "kernel_dict.txt", "kernel_dict.bin");
+  CompileSampleFile(dir, "matrix", "matrix.txt", "matrix.bin");
+  CompileSampleFile(dir, "onegram", "onegram.txt", "onegram.bin");
+}
+
+// Key correction, enhanced mode and kana input off for one scope, the
+// properties restored afterwards.
+class PropertiesScope {
+ public:
+  PropertiesScope() : saved_(g_kanavo_shell_properties) {
+    g_kanavo_shell_properties.keyCorrection = 0;
+    g_kanavo_shell_properties.enhancedMode = 0;
+    g_kanavo_shell_properties.inputMode = 0;
+  }
+  ~PropertiesScope() { g_kanavo_shell_properties = saved_; }
+  PropertiesScope(const PropertiesScope&) = delete;
+  PropertiesScope& operator=(const PropertiesScope&) = delete;
+
+ private:
+  KanavoShellProperties saved_;
+};
+
+// The sample lexicon compiled into a temporary directory, with its
+// connector and one-gram table loaded; made once per suite.
+class SampleLexicon {
+ public:
+  explicit SampleLexicon(const std::string& name, const std::string* extraDict = nullptr) {
+    EXPECT_EQ(kanavoassist::KanavoAssistInitialize(), 0);
+    dir_ = MakeTempDir(name);
+    CompileSampleLexicon(dir_, extraDict);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    connector_.Load(Path("matrix.bin").c_str());
+    onegram_.Load(Path("onegram.bin").c_str());
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+  }
+  ~SampleLexicon() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  SampleLexicon(const SampleLexicon&) = delete;
+  SampleLexicon& operator=(const SampleLexicon&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  CompressedConnector* connector() { return &connector_; }
+
+  // Loads the directory's system dictionaries afresh, quietly.
+  void LoadSystemDictionary() const {
+    SystemDictionary::FreeInstance();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    SystemDictionary::GetInstance(dir_.c_str());
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+  }
+  // Makes the connector, the one-gram table and composite the converter's.
+  void Install(CompositeDictionary* composite) {
+    ConnectorFactory::SetConnector(&connector_);
+    OneGramFactory::SetOneGram(&onegram_);
+    DictionaryFactory::SetDictionary(composite);
+  }
+  static void Uninstall() {
+    ConnectorFactory::SetConnector(nullptr);
+    OneGramFactory::SetOneGram(nullptr);
+    DictionaryFactory::SetDictionary(nullptr);
+  }
+
+ private:
+  std::string dir_;
+  CompressedConnector connector_;
+  RealOneGram onegram_;
+};
+
 class ScopedDictionaries {
  public:
   ScopedDictionaries() {
     EXPECT_EQ(kanavoassist::KanavoAssistInitialize(), 0);
-    char tmpl[] = "/tmp/converter_dicts.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    dir_ = made == nullptr ? std::string() : std::string(made);
-    saved_ = g_kanavo_shell_properties;
-    g_kanavo_shell_properties.keyCorrection = 0;
-    g_kanavo_shell_properties.enhancedMode = 0;
-    g_kanavo_shell_properties.inputMode = 0;
+    dir_ = MakeTempDir("converter_dicts");
+    properties_ = std::make_unique<PropertiesScope>();
   }
   ~ScopedDictionaries() {
     ReleaseConverterGraph();
@@ -58,8 +161,8 @@ class ScopedDictionaries {
     DictionaryFactory::SetDictionary(nullptr);
     ConnectorFactory::SetConnector(nullptr);
     OneGramFactory::SetOneGram(nullptr);
-    g_kanavo_shell_properties = saved_;
-    std::filesystem::remove_all(dir_);
+    properties_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   ScopedDictionaries(const ScopedDictionaries&) = delete;
   ScopedDictionaries& operator=(const ScopedDictionaries&) = delete;
@@ -68,8 +171,7 @@ class ScopedDictionaries {
 
   // Compiles source (a path) with the dictc command into dir/out.
   void Compile(const std::string& command, const std::string& source, const std::string& out) {
-    std::ostringstream o, e;
-    EXPECT_EQ(dictc::RunDictc({command, source, Path(out)}, o, e), 0) << e.str();
+    CompileSource(command, source, Path(out));
   }
   // Writes text into dir/name and compiles it into dir/out.
   void CompileText(const std::string& command, const std::string& text, const std::string& out) {
@@ -79,11 +181,8 @@ class ScopedDictionaries {
   }
   // The whole sample lexicon: dictionaries, matrix and one-gram table.
   void CompileSample() {
-    Compile("dict", SampleSource("dict.txt"), "dict.bin");
-    Compile("kernel", SampleSource("kernel_dict.txt"), "kernel_dict.bin");
-    Compile("predict", SampleSource("predict.txt"), "predict.bin");
-    Compile("matrix", SampleSource("matrix.txt"), "matrix.bin");
-    Compile("onegram", SampleSource("onegram.txt"), "onegram.bin");
+    CompileSampleLexicon(dir_);
+    CompileSampleFile(dir_, "predict", "predict.txt", "predict.bin");
   }
 
   // Loads whatever of dict.bin, kernel_dict.bin, predict.bin, matrix.bin
@@ -106,7 +205,7 @@ class ScopedDictionaries {
 
  private:
   std::string dir_;
-  KanavoShellProperties saved_;
+  std::unique_ptr<PropertiesScope> properties_;
   CompositeDictionary composite_;
   CompressedConnector connector_;
   RealOneGram onegram_;

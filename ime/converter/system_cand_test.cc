@@ -24,6 +24,7 @@
 #include "ime/converter/key_correction_table.h"
 #include "ime/converter/key_corrector.h"
 #include "ime/converter/onegram.h"
+#include "ime/converter/sample_dict_test_util.h"
 #include "ime/dict/composite_dictionary.h"
 #include "ime/dict/correct_dict.h"
 #include "ime/dict/system_dictionary.h"
@@ -32,18 +33,8 @@
 
 namespace {
 
-std::string MakeTempDir(const char* name) {
-  std::string tmpl = std::string("/tmp/") + name + ".XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) == nullptr ? std::string() : std::string(buf.data());
-}
-
-// Compiles one dictc source into dir/out.
-void Compile(const std::string& command, const std::string& source, const std::string& out) {
-  std::ostringstream o, e;
-  ASSERT_EQ(dictc::RunDictc({command, source, out}, o, e), 0) << e.str();
-}
+using sample_dict_test::CompileSource;
+using sample_dict_test::MakeTempDir;
 
 // Loads the system dictionaries of dir, quietly.
 void LoadSystemDictionaries(const std::string& dir) {
@@ -78,56 +69,27 @@ SegmentList SystemCand(const std::string& reading) {
 class SampleSystemCandTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(kanavoassist::KanavoAssistInitialize(), 0);
-    dir_ = new std::string(MakeTempDir("system_cand_sample"));
-    const std::string src = std::string(KESTU_SOURCE_DIR) + "/data/sample/";
-    Compile("dict", src + "dict.txt", *dir_ + "/dict.bin");
-    Compile("kernel", src + "kernel_dict.txt", *dir_ + "/kernel_dict.bin");
-    Compile("matrix", src + "matrix.txt", *dir_ + "/matrix.bin");
-    Compile("onegram", src + "onegram.txt", *dir_ + "/onegram.bin");
-    testing::internal::CaptureStderr();
-    connector_ = new CompressedConnector();
-    connector_->Load((*dir_ + "/matrix.bin").c_str());
-    onegram_ = new RealOneGram();
-    onegram_->Load((*dir_ + "/onegram.bin").c_str());
-    testing::internal::GetCapturedStderr();
+    lexicon_ = new sample_dict_test::SampleLexicon("system_cand_sample");
   }
   static void TearDownTestSuite() {
-    delete connector_;
-    delete onegram_;
-    std::filesystem::remove_all(*dir_);
-    delete dir_;
+    delete lexicon_;
+    lexicon_ = nullptr;
   }
   void SetUp() override {
-    saved_ = g_kanavo_shell_properties;
-    g_kanavo_shell_properties.keyCorrection = 0;
-    g_kanavo_shell_properties.enhancedMode = 0;
-    g_kanavo_shell_properties.inputMode = 0;
-    LoadSystemDictionaries(*dir_);
-    ConnectorFactory::SetConnector(connector_);
-    OneGramFactory::SetOneGram(onegram_);
-    DictionaryFactory::SetDictionary(&composite_);
+    lexicon_->LoadSystemDictionary();
+    lexicon_->Install(&composite_);
   }
   void TearDown() override {
     ReleaseConverterGraph();
     Word::ResetMemory();
-    ConnectorFactory::SetConnector(nullptr);
-    OneGramFactory::SetOneGram(nullptr);
-    DictionaryFactory::SetDictionary(nullptr);
+    sample_dict_test::SampleLexicon::Uninstall();
     SystemDictionary::FreeInstance();
-    g_kanavo_shell_properties = saved_;
   }
 
-  static std::string* dir_;
-  static CompressedConnector* connector_;
-  static RealOneGram* onegram_;
+  inline static sample_dict_test::SampleLexicon* lexicon_ = nullptr;
+  sample_dict_test::PropertiesScope properties_;
   CompositeDictionary composite_;
-  KanavoShellProperties saved_;
 };
-
-std::string* SampleSystemCandTest::dir_ = nullptr;
-CompressedConnector* SampleSystemCandTest::connector_ = nullptr;
-RealOneGram* SampleSystemCandTest::onegram_ = nullptr;
 
 TEST_F(SampleSystemCandTest, ListsTheAlternativesOfOneSegment) {
   struct Case {
@@ -220,8 +182,8 @@ class SystemCandFixtureTest : public ::testing::Test {
         "ねこ ネコ 3000 550 p\n";
     std::ofstream(*dir_ + "/dict.txt") << main_text;
     std::ofstream(*dir_ + "/kernel_dict.txt") << kernel_text;
-    Compile("dict", *dir_ + "/dict.txt", *dir_ + "/dict.bin");
-    Compile("kernel", *dir_ + "/kernel_dict.txt", *dir_ + "/kernel_dict.bin");
+    CompileSource("dict", *dir_ + "/dict.txt", *dir_ + "/dict.bin");
+    CompileSource("kernel", *dir_ + "/kernel_dict.txt", *dir_ + "/kernel_dict.bin");
     std::string error;
     ASSERT_TRUE(dictc::WriteCorrectFile({{1, "ま", "な", 100}, {1, "た", "か", 2500}},
                                         *dir_ + "/correct.dat", &error))
@@ -553,7 +515,7 @@ TEST_F(SystemCandFixtureTest, CorrectedKeystrokesStayNearThePlainPredictions) {
                                      << "たなこどんぶり 棚子丼 20000 550 p\n"
                                      << "たまこ 玉子 " << c.plainCost << " 550 p\n";
     std::filesystem::copy_file(*dir_ + "/kernel_dict.bin", dir + "/kernel_dict.bin");
-    Compile("dict", dir + "/dict.txt", dir + "/dict.bin");
+    CompileSource("dict", dir + "/dict.txt", dir + "/dict.bin");
     LoadSystemDictionaries(dir);
     HistoryInfoString history;
     Prefix p = SystemCandPrefix("たまこ", &history, 100, "た\tま\tこ");

@@ -20,6 +20,7 @@
 #include "ime/base/word.h"
 #include "ime/converter/connector.h"
 #include "ime/converter/onegram.h"
+#include "ime/converter/sample_dict_test_util.h"
 #include "ime/dict/composite_dictionary.h"
 #include "ime/dict/english_dict.h"
 #include "ime/dict/strategy_dictionary.h"
@@ -43,88 +44,45 @@ class TestEngine {
  public:
   // Compiles and installs; call once per suite.
   static void Start(const ExtraLines& extra) {
-    ASSERT_EQ(kanavoassist::KanavoAssistInitialize(), 0);
-    char tmpl[] = "/tmp/candidate_engine.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = new std::string(tmpl);
-    Compile("dict", "dict.txt", extra.dict, "dict.bin");
-    Compile("kernel", "kernel_dict.txt", std::string(), "kernel_dict.bin");
-    Compile("strategy", "strategy.txt", extra.strategy, "strategy.bin");
-    Compile("matrix", "matrix.txt", std::string(), "matrix.bin");
-    Compile("onegram", "onegram.txt", std::string(), "onegram.bin");
-    if (extra.withEnglish) Compile("english", "english.txt", extra.english, "english.dat");
+    lexicon_ = new sample_dict_test::SampleLexicon("candidate_engine", &extra.dict);
+    const std::string& dir = lexicon_->dir();
+    sample_dict_test::CompileSampleFile(dir, "strategy", "strategy.txt", "strategy.bin",
+                                        &extra.strategy);
+    if (extra.withEnglish) {
+      sample_dict_test::CompileSampleFile(dir, "english", "english.txt", "english.dat",
+                                          &extra.english);
+    }
 
     const KanavoShellProperties saved = g_kanavo_shell_properties;
     g_kanavo_shell_properties.enhancedMode = 0;
     testing::internal::CaptureStderr();
-    SystemDictionary::GetInstance(dir_->c_str());
-    StrategyDictionary::GetInstance(dir_->c_str());
-    if (extra.withEnglish) EnglishDict::GetInstance(*dir_);
-    connector_ = new CompressedConnector();
-    connector_->Load((*dir_ + "/matrix.bin").c_str());
-    onegram_ = new RealOneGram();
-    onegram_->Load((*dir_ + "/onegram.bin").c_str());
+    SystemDictionary::GetInstance(dir.c_str());
+    StrategyDictionary::GetInstance(dir.c_str());
+    if (extra.withEnglish) EnglishDict::GetInstance(dir);
     composite_ = new CompositeDictionary();
     testing::internal::GetCapturedStderr();
     g_kanavo_shell_properties = saved;
-    ConnectorFactory::SetConnector(connector_);
-    OneGramFactory::SetOneGram(onegram_);
-    DictionaryFactory::SetDictionary(composite_);
+    lexicon_->Install(composite_);
   }
 
   static void Stop() {
     ClearCache();
-    ConnectorFactory::SetConnector(nullptr);
-    OneGramFactory::SetOneGram(nullptr);
-    DictionaryFactory::SetDictionary(nullptr);
+    sample_dict_test::SampleLexicon::Uninstall();
     SystemDictionary::FreeInstance();
     StrategyDictionary::FreeInstance();
     EnglishDict::FreeInstance();
     delete composite_;
-    delete connector_;
-    delete onegram_;
+    delete lexicon_;
     composite_ = nullptr;
-    connector_ = nullptr;
-    onegram_ = nullptr;
-    if (dir_ != nullptr) std::filesystem::remove_all(*dir_);
-    delete dir_;
-    dir_ = nullptr;
+    lexicon_ = nullptr;
   }
 
  private:
-  static void Compile(const char* format, const char* sample, const std::string& extra,
-                      const char* out) {
-    const std::string src = std::string(KESTU_SOURCE_DIR) + "/data/sample/" + sample;
-    const std::string text = *dir_ + "/" + sample;
-    {
-      std::ifstream in(src);
-      std::ofstream o(text);
-      o << in.rdbuf() << "\n" << extra << "\n";
-    }
-    std::ostringstream sout, serr;
-    ASSERT_EQ(dictc::RunDictc({format, text, *dir_ + "/" + out}, sout, serr), 0)
-        << format << ": " << serr.str();
-  }
-
-  inline static std::string* dir_ = nullptr;
-  inline static CompressedConnector* connector_ = nullptr;
-  inline static RealOneGram* onegram_ = nullptr;
+  inline static sample_dict_test::SampleLexicon* lexicon_ = nullptr;
   inline static CompositeDictionary* composite_ = nullptr;
 };
 
-// Properties of one test, restored afterwards.
-class PropertiesScope {
- public:
-  PropertiesScope() : saved_(g_kanavo_shell_properties) {
-    g_kanavo_shell_properties.keyCorrection = 0;
-    g_kanavo_shell_properties.enhancedMode = 0;
-    g_kanavo_shell_properties.inputMode = 0;
-  }
-  ~PropertiesScope() { g_kanavo_shell_properties = saved_; }
-
- private:
-  KanavoShellProperties saved_;
-};
+using sample_dict_test::PropertiesScope;
 
 // A request's input as the conversion and segment queries fill it from
 // typed romaji.

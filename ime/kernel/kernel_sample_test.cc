@@ -17,6 +17,7 @@
 #include "ime/base/word.h"
 #include "ime/converter/connector.h"
 #include "ime/converter/onegram.h"
+#include "ime/converter/sample_dict_test_util.h"
 #include "ime/dict/composite_dictionary.h"
 #include "ime/dict/system_dictionary.h"
 #include "ime/kernel/candidate_list.h"
@@ -73,57 +74,23 @@ void ExpectConsistentSegments(const CandidateList& list, const InputParams& inpu
 class KernelSampleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(kanavoassist::KanavoAssistInitialize(), 0);
-    char tmpl[] = "/tmp/kernel_sample.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = new std::string(tmpl);
-    const std::string src = std::string(KESTU_SOURCE_DIR) + "/data/sample/";
-    const char* files[][3] = {{"dict", "dict.txt", "dict.bin"},
-                              {"kernel", "kernel_dict.txt", "kernel_dict.bin"},
-                              {"matrix", "matrix.txt", "matrix.bin"},
-                              {"onegram", "onegram.txt", "onegram.bin"}};
-    for (const auto& f : files) {
-      std::ostringstream out, err;
-      ASSERT_EQ(dictc::RunDictc({f[0], src + f[1], *dir_ + "/" + f[2]}, out, err), 0) << err.str();
-    }
-    testing::internal::CaptureStderr();
-    SystemDictionary::GetInstance(dir_->c_str());
-    connector_ = new CompressedConnector();
-    connector_->Load((*dir_ + "/matrix.bin").c_str());
-    onegram_ = new RealOneGram();
-    onegram_->Load((*dir_ + "/onegram.bin").c_str());
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(connector_->loaded());
+    lexicon_ = new sample_dict_test::SampleLexicon("kernel_sample");
+    lexicon_->LoadSystemDictionary();
+    ASSERT_TRUE(lexicon_->connector()->loaded());
   }
 
   static void TearDownTestSuite() {
     ClearCache();
     SystemDictionary::FreeInstance();
-    delete connector_;
-    delete onegram_;
-    connector_ = nullptr;
-    onegram_ = nullptr;
-    if (dir_ != nullptr) std::filesystem::remove_all(*dir_);
-    delete dir_;
-    dir_ = nullptr;
+    delete lexicon_;
+    lexicon_ = nullptr;
   }
 
-  void SetUp() override {
-    saved_ = g_kanavo_shell_properties;
-    g_kanavo_shell_properties.keyCorrection = 0;
-    g_kanavo_shell_properties.enhancedMode = 0;
-    g_kanavo_shell_properties.inputMode = 0;
-    ConnectorFactory::SetConnector(connector_);
-    OneGramFactory::SetOneGram(onegram_);
-    DictionaryFactory::SetDictionary(&composite_);
-  }
+  void SetUp() override { lexicon_->Install(&composite_); }
 
   void TearDown() override {
     ClearCache();
-    ConnectorFactory::SetConnector(nullptr);
-    OneGramFactory::SetOneGram(nullptr);
-    DictionaryFactory::SetDictionary(nullptr);
-    g_kanavo_shell_properties = saved_;
+    sample_dict_test::SampleLexicon::Uninstall();
   }
 
   // The conversion request's input fields, filled from typed romaji.
@@ -155,16 +122,10 @@ class KernelSampleTest : public ::testing::Test {
     return list;
   }
 
-  static std::string* dir_;
-  static CompressedConnector* connector_;
-  static RealOneGram* onegram_;
+  inline static sample_dict_test::SampleLexicon* lexicon_ = nullptr;
+  sample_dict_test::PropertiesScope properties_;
   CompositeDictionary composite_;
-  KanavoShellProperties saved_;
 };
-
-std::string* KernelSampleTest::dir_ = nullptr;
-CompressedConnector* KernelSampleTest::connector_ = nullptr;
-RealOneGram* KernelSampleTest::onegram_ = nullptr;
 
 TEST_F(KernelSampleTest, SentencesComeOutWithConsistentSegmentArrays) {
   // Segments shown as the pieces of the typed romaji, of the conversion

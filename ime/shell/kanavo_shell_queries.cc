@@ -317,6 +317,16 @@ struct EntryInput {
   std::vector<short> counts;  // at least one entry per kana character
 };
 
+// Takes the converter's counts, padded to one per kana character and one
+// more, and sets the request's input mode.
+EntryInput Completed(EntryInput* e, const std::vector<uint32_t>& counts, int inputMode) {
+  e->counts.assign(counts.begin(), counts.end());
+  e->counts.resize(
+      std::max<size_t>(e->counts.size(), CodeConverter::GetUTF8StrLength(e->kana) + 1), 0);
+  g_kanavo_shell_properties.inputMode = inputMode;
+  return *e;
+}
+
 EntryInput FromRomaji(const char* romaji) {
   EntryInput e;
   e.romaji = romaji;
@@ -325,10 +335,7 @@ EntryInput FromRomaji(const char* romaji) {
     e.kana.clear();
     counts.clear();
   }
-  e.counts.assign(counts.begin(), counts.end());
-  e.counts.resize(std::max<size_t>(e.counts.size(), CodeConverter::GetUTF8StrLength(e.kana) + 1), 0);
-  g_kanavo_shell_properties.inputMode = 0;
-  return e;
+  return Completed(&e, counts, 0);
 }
 
 EntryInput FromKana(const char* kana) {
@@ -339,10 +346,7 @@ EntryInput FromKana(const char* kana) {
     e.romaji.clear();
     counts.clear();
   }
-  e.counts.assign(counts.begin(), counts.end());
-  e.counts.resize(std::max<size_t>(e.counts.size(), CodeConverter::GetUTF8StrLength(e.kana) + 1), 0);
-  g_kanavo_shell_properties.inputMode = 1;
-  return e;
+  return Completed(&e, counts, 1);
 }
 
 }  // namespace

@@ -4,49 +4,27 @@
 #define IME_SHELL_SHELL_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ime/base/kanavo_shell_properties.h"
+#include "ime/converter/sample_dict_test_util.h"
+#include "ime/dict/dict_test_util.h"
 #include "ime/shell/kanavo_shell.h"
-#include "tools/dictc/dictc.h"
 
 namespace shell_test {
 
 // A temporary directory removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/shell_test.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    path_ = made == nullptr ? std::string() : made;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using ScratchDir = dict_test::ScratchDir;
 
 // Compiles text with a dictc sub-command into dir/out; the output's path.
 inline std::string Compile(const ScratchDir& dir, const char* format, const std::string& text,
                            const std::string& out) {
   const std::string src = dir.File(out + ".txt");
   std::ofstream(src) << text;
-  std::ostringstream sout, serr;
-  EXPECT_EQ(dictc::RunDictc({format, src, dir.File(out)}, sout, serr), 0) << serr.str();
+  sample_dict_test::CompileSource(format, src, dir.File(out));
   return dir.File(out);
 }
 
