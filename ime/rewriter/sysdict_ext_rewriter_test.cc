@@ -22,7 +22,7 @@ class SysDictExtRewriterTest : public ::testing::Test {
     // Words without part data: the cost is the class value (class << 12).
     extra.dict =
         "やまだたろう 山田太郎 19 -\n"
-        "やまだたろう 山田 太郎 19 -\n"
+        "やまだたろう 山田・太郎 19 -\n"
         "やまだたろう 山田太朗 4 -\n"
         "あっぷる アップル 3000 550\n"
         "あっぷる apple 14 -\n"
@@ -49,7 +49,7 @@ TEST_F(SysDictExtRewriterTest, FullNamesAppendedOnce) {
   params.mainList = {Cand("x"), listed};
   EXPECT_EQ(0, FullNameRewriter::Rewriter(&input, &params));
   // Only class 0x13000 words; the listed one keeps its place and record.
-  EXPECT_EQ((std::vector<std::string>{"x", "山田太郎", "山田 太郎"}), Words(params.mainList));
+  EXPECT_EQ((std::vector<std::string>{"x", "山田太郎", "山田・太郎"}), Words(params.mainList));
   EXPECT_EQ(0x10001u, params.mainList[1].property);
   EXPECT_EQ("kept", params.mainList[1].description);
   const CandidateWord& added = params.mainList[2];
