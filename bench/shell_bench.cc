@@ -14,32 +14,13 @@
 #include <vector>
 
 #include "ime/shell/kanavo_shell.h"
-#include "tools/dictc/dict_writer.h"
+#include "tools/dictc/generated_dict.h"
 
 namespace {
 
 const char kSampleDir[] = KESTU_SAMPLE_DICT_DIR;
 
-// Kana with their romaji, so that every generated reading has both forms.
-const char* const kKana[][2] = {
-    {"あ", "a"},   {"い", "i"},   {"う", "u"},   {"え", "e"},   {"お", "o"},   {"か", "ka"},
-    {"き", "ki"},  {"く", "ku"},  {"け", "ke"},  {"こ", "ko"},  {"さ", "sa"},  {"し", "si"},
-    {"す", "su"},  {"せ", "se"},  {"そ", "so"},  {"た", "ta"},  {"ち", "ti"},  {"つ", "tu"},
-    {"て", "te"},  {"と", "to"},  {"な", "na"},  {"に", "ni"},  {"ぬ", "nu"},  {"ね", "ne"},
-    {"の", "no"},  {"は", "ha"},  {"ひ", "hi"},  {"ふ", "hu"},  {"へ", "he"},  {"ほ", "ho"},
-    {"ま", "ma"},  {"み", "mi"},  {"む", "mu"},  {"め", "me"},  {"も", "mo"},  {"や", "ya"},
-    {"ゆ", "yu"},  {"よ", "yo"},  {"ら", "ra"},  {"り", "ri"},  {"る", "ru"},  {"れ", "re"},
-    {"ろ", "ro"},  {"わ", "wa"},  {"が", "ga"},  {"ぎ", "gi"},  {"ぐ", "gu"},  {"げ", "ge"},
-    {"ご", "go"},  {"ざ", "za"},  {"じ", "zi"},  {"ず", "zu"},  {"ぜ", "ze"},  {"ぞ", "zo"},
-    {"だ", "da"},  {"で", "de"},  {"ど", "do"},  {"ば", "ba"},  {"び", "bi"},  {"ぶ", "bu"},
-    {"べ", "be"},  {"ぼ", "bo"},
-};
-const int kKanaCount = sizeof(kKana) / sizeof(kKana[0]);
-
-struct Reading {
-  std::string kana;
-  std::string romaji;
-};
+using Reading = dictc::GeneratedReading;
 
 // Runs f with standard error sent to /dev/null (the loaders report there).
 template <typename F>
@@ -61,7 +42,7 @@ int Quiet(F f) {
 }
 
 // A system-dictionary directory: the sample files with a generated
-// dict.bin of 200,000 readings of 2-6 kana, one to three words each.
+// dict.bin of 200,000 readings.
 struct GeneratedDir {
   std::string dir;
   std::vector<Reading> readings;
@@ -69,34 +50,11 @@ struct GeneratedDir {
     char tmpl[] = "/tmp/shell_bench.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return;
     dir = tmpl;
-    std::error_code ec;
-    for (const auto& f : std::filesystem::directory_iterator(kSampleDir, ec)) {
-      std::filesystem::copy_file(f.path(), dir + "/" + f.path().filename().string(), ec);
-    }
-    std::mt19937 rng(23);
-    std::vector<dictc::DictEntry> entries;
-    for (int i = 0; readings.size() < 200000; ++i) {
-      Reading r;
-      const int n = i < kKanaCount ? 1 : 2 + static_cast<int>(rng() % 5);
-      for (int k = 0; k < n; ++k) {
-        const int c = i < kKanaCount ? i : static_cast<int>(rng() % kKanaCount);
-        r.kana += kKana[c][0];
-        r.romaji += kKana[c][1];
-      }
-      const int words = 1 + static_cast<int>(rng() % 3);
-      for (int w = 0; w < words; ++w) {
-        dictc::DictEntry e;
-        e.reading = r.kana;
-        e.surface = "語" + std::to_string(entries.size());
-        e.cost = static_cast<uint16_t>((i < kKanaCount ? 6000 : 2000) + rng() % 3000);
-        e.parts = {{static_cast<uint16_t>(rng() % 3 == 0 ? 119 : 550), 0, 0}};
-        entries.push_back(e);
-      }
-      readings.push_back(r);
-    }
     std::string error;
-    dictc::DictOptions options;
-    if (!dictc::WriteDictFile(entries, dir + "/dict.bin", options, &error)) dir.clear();
+    if (!dictc::WriteGeneratedDictDir(kSampleDir, dir, &readings, &error)) {
+      std::filesystem::remove_all(dir);
+      dir.clear();
+    }
   }
   ~GeneratedDir() {
     if (!dir.empty()) std::filesystem::remove_all(dir);
@@ -156,7 +114,8 @@ std::vector<Reading> Inputs(int which) {
   for (int i = 0; i < 16; ++i) {
     Reading r;
     for (int k = 0; k < 3; ++k) {
-      const Reading& p = all[kKanaCount + rng() % (all.size() - kKanaCount)];
+      const size_t singles = dictc::kGeneratedSingleKana;
+      const Reading& p = all[singles + rng() % (all.size() - singles)];
       r.kana += p.kana;
       r.romaji += p.romaji;
     }
