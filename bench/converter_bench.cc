@@ -1,7 +1,8 @@
 // Whole-input conversion (Converter::IConvert) of readings of 5, 10, 20 and
 // 40 kana, on the sample dictionary and on a generated one of 200,000
 // readings. Counters: the words and edges that the worst conversion of a
-// run took from the pools, and the memory they occupy (its peak pool use).
+// run took from the pools and the memory they occupy (its peak pool use),
+// and the heap allocations of one conversion (the mean over the run).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "ime/base/code_converter.h"
 #include "ime/base/factory.h"
 #include "ime/base/kana_assist.h"
@@ -80,15 +82,13 @@ const GeneratedDir& Generated() {
   return g;
 }
 
-// Counts the words and edges that a conversion takes from the pools.
-class CountingWords : public WordAllocatorInterface {
+// Counts what a conversion takes from a pool: wraps the process's allocator
+// of one kind and forwards to it. Create takes the record from the wrapped
+// allocator.
+template <typename Interface>
+class CountingPool : public Interface {
  public:
-  explicit CountingWords(WordAllocatorInterface* inner) : inner_(inner) {}
-  Word* NewWord() override {
-    ++count;
-    return inner_->NewWord();
-  }
-  void Recycle(Word* word) override { inner_->Recycle(word); }
+  explicit CountingPool(Interface* inner) : inner_(inner) {}
   void Reset() override {
     count = 0;
     inner_->Reset();
@@ -99,29 +99,30 @@ class CountingWords : public WordAllocatorInterface {
   }
   size_t count = 0;
 
- private:
-  WordAllocatorInterface* inner_;
+ protected:
+  template <typename Create>
+  auto Counted(Create create) {
+    ++count;
+    return create(inner_);
+  }
+  Interface* inner_;
 };
 
-class CountingEdges : public EdgeAllocatorInterface {
+class CountingWords : public CountingPool<WordAllocatorInterface> {
  public:
-  explicit CountingEdges(EdgeAllocatorInterface* inner) : inner_(inner) {}
-  BackwardEdge* NewEdge() override {
-    ++count;
-    return inner_->NewEdge();
+  using CountingPool::CountingPool;
+  Word* NewWord() override {
+    return Counted([](WordAllocatorInterface* a) { return a->NewWord(); });
   }
-  void Reset() override {
-    count = 0;
-    inner_->Reset();
-  }
-  void ResetWithoutDelete() override {
-    count = 0;
-    inner_->ResetWithoutDelete();
-  }
-  size_t count = 0;
+  void Recycle(Word* word) override { inner_->Recycle(word); }
+};
 
- private:
-  EdgeAllocatorInterface* inner_;
+class CountingEdges : public CountingPool<EdgeAllocatorInterface> {
+ public:
+  using CountingPool::CountingPool;
+  BackwardEdge* NewEdge() override {
+    return Counted([](EdgeAllocatorInterface* a) { return a->NewEdge(); });
+  }
 };
 
 CountingWords& Words() {
@@ -200,15 +201,18 @@ void BM_IConvert(benchmark::State& state) {
   size_t peak_words = 0;
   size_t peak_edges = 0;
   int64_t found = 0;
+  uint64_t allocations = 0;
   for (auto _ : state) {
     std::vector<std::string> surfaces, descriptions;
     std::vector<int> lengths, ends, ends2;
     unsigned cost = 0;
     bool context = false;
     unsigned short rid = 0;
+    const uint64_t before = bench::AllocationCount();
     found += converter->IConvert(readings[i++ % readings.size()].c_str(), &history, &surfaces,
                                  &cost, &descriptions, &lengths, &ends, &ends2, &context, {}, {},
                                  nullptr, &rid, false) > 0;
+    allocations += bench::AllocationCount() - before;
     state.PauseTiming();
     peak_words = std::max(peak_words, Words().count);
     peak_edges = std::max(peak_edges, Edges().count);
@@ -220,6 +224,8 @@ void BM_IConvert(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(peak_edges);
   state.counters["pool_bytes"] =
       static_cast<double>(peak_words * sizeof(Word) + peak_edges * sizeof(BackwardEdge));
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["converted"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
   state.SetLabel(which == 0 ? "sample" : "200k readings");

@@ -1,7 +1,8 @@
 // The engine's exported requests, one request per iteration, on the sample
 // dictionaries and on a directory whose main dictionary has 200,000
-// generated readings; start-up time, and resident memory after start-up
-// (from /proc/self/statm).
+// generated readings, with the heap allocations of one request (the list
+// freed included); start-up time, and resident memory after start-up (from
+// /proc/self/statm).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "ime/shell/kanavo_shell.h"
 #include "tools/dictc/generated_dict.h"
 
@@ -158,11 +160,16 @@ void BM_Request(benchmark::State& state) {
   const std::vector<Reading> inputs = Inputs(which);
   size_t i = 0;
   int64_t candidates = 0;
+  uint64_t allocations = 0;
   for (auto _ : state) {
+    const uint64_t before = bench::AllocationCount();
     kanavoshell::CandidateList* list = Request(kind, inputs[i++ % inputs.size()]);
     candidates += list->candidateCount;
     FreeCandidateList(list);
+    allocations += bench::AllocationCount() - before;
   }
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["candidates"] =
       benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
   state.SetLabel(std::string(kKindNames[kind]) + (which == 0 ? " / sample" : " / 200k readings"));
