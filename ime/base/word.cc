@@ -21,7 +21,9 @@ Word::Word()
       done(0),
       edges(nullptr),
       nextBegin(nullptr),
-      nextEnd(nullptr) {}
+      nextEnd(nullptr),
+      surfaceSource(nullptr),
+      surfaceId(0) {}
 
 Word::Word(const std::string& surface, const std::string& reading,
            unsigned short lid, unsigned short rid, unsigned short cost,
@@ -42,7 +44,9 @@ Word::Word(const std::string& surface, const std::string& reading,
       done(0),
       edges(nullptr),
       nextBegin(nullptr),
-      nextEnd(nullptr) {}
+      nextEnd(nullptr),
+      surfaceSource(nullptr),
+      surfaceId(0) {}
 
 void Word::Initialize() {
   surface.clear();
@@ -68,10 +72,12 @@ void Word::Initialize() {
   edges = nullptr;
   nextBegin = nullptr;
   nextEnd = nullptr;
+  surfaceSource = nullptr;
 }
 
 void Word::Reset() {
   surface.clear();
+  surfaceSource = nullptr;
   reading.clear();
   partCount = 0;
   partIds.clear();
@@ -84,6 +90,12 @@ void Word::Reset() {
   termProperty = 0;
   historyReadingPos = -1;
   historyTextPos = -1;
+}
+
+void Word::RestorePendingSurface() {
+  const SurfaceSource* source = surfaceSource;
+  surfaceSource = nullptr;
+  if (!source->RestoreSurface(surfaceId, reading, &surface)) surface.clear();
 }
 
 Word* Word::NewWord() {

@@ -12,6 +12,19 @@
 
 class Word;
 
+// Restores a surface that a dictionary left out of a word (see
+// Word::surfaceSource).
+class SurfaceSource {
+ public:
+  // Sets *surface to the surface that id names for a word of this reading;
+  // false when it names none.
+  virtual bool RestoreSurface(uint32_t id, const std::string& reading,
+                              std::string* surface) const = 0;
+
+ protected:
+  ~SurfaceSource() = default;
+};
+
 // One incoming edge of a node.
 struct BackwardEdge {
   Word* from;             // preceding node
@@ -50,6 +63,11 @@ class Word {
   // True for a simple word, and for a compound none of whose neighbouring
   // parts lie across a segment boundary.
   bool IsSingleBunsetsu() const;
+  // Fills in a surface that the dictionary left to be restored on demand
+  // (surfaceSource set); nothing otherwise.
+  void ResolveSurface() {
+    if (surfaceSource != nullptr) RestorePendingSurface();
+  }
   // Splits a compound into pooled words, one per part (parts after a part
   // without reading continue that part's word).
   void Expand(std::vector<Word*>& parts) const;
@@ -80,6 +98,14 @@ class Word {
   BackwardEdge* edges;  // incoming edges, newest first
   Word* nextBegin;
   Word* nextEnd;
+  // When not null, surface is still empty and this source restores it from
+  // surfaceId (ResolveSurface). Only the converter's graph building asks the
+  // dictionaries for such words, and it resolves every word of a path.
+  const SurfaceSource* surfaceSource;
+  uint32_t surfaceId;
+
+ private:
+  void RestorePendingSurface();
 };
 
 #endif  // IME_BASE_WORD_H_

@@ -132,6 +132,8 @@ void Extract(const std::vector<Word*>& path, double cost, int m, const int* segm
   if (path.size() >= 2) {
     lattice.words.assign(path.rbegin() + 1, path.rend() - 1);
   }
+  // Graph building leaves the surfaces to be restored for the paths found.
+  for (Word* w : lattice.words) w->ResolveSurface();
   VirtualContextNodeFilter(lattice);
   lattice.wordCount = static_cast<uint32_t>(lattice.words.size());
 
@@ -183,11 +185,11 @@ void ExtractLattices(std::vector<std::vector<Word*>>& paths, std::vector<double>
                      std::vector<Lattice>& out, int m, const int* segmentEnds,
                      const int* segmentFlags, bool expandCompounds) {
   out.clear();
+  out.reserve(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    Lattice lattice;
-    Extract(paths[i], i < costs.size() ? costs[i] : 0.0, m, segmentEnds, segmentFlags, lattice,
+    out.emplace_back();
+    Extract(paths[i], i < costs.size() ? costs[i] : 0.0, m, segmentEnds, segmentFlags, out.back(),
             expandCompounds);
-    out.push_back(lattice);
   }
 }
 

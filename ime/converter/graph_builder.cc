@@ -1,6 +1,7 @@
 #include "ime/converter/graph_builder.h"
 
 #include <algorithm>
+#include <optional>
 #include <queue>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "ime/converter/lattice.h"
 #include "ime/converter/lattice_map.h"
 #include "ime/converter/pos_matcher.h"
+#include "ime/dict/dict_file.h"
 #include "ime/dict/dictionary_interface.h"
 #include "ime/dict/dictionary_utility.h"
 #include "ime/dict/predict_dictionary.h"
@@ -327,6 +329,8 @@ void InsertCorrectedWords(unsigned pos, const std::string& reading, const KeyCor
       Word::Recycle(w);
       continue;
     }
+    // Its surface may come from its reading, which changes below.
+    w->ResolveSurface();
     bool ok = true;
     if (w->partCount > 1) {
       // Part boundaries move from corrected to typed offsets.
@@ -368,14 +372,23 @@ void InsertCorrectedWords(unsigned pos, const std::string& reading, const KeyCor
 void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
                 const int* segmentFlags, int limit, bool connectToEnds, bool sentencePenalties) {
   LatticeMap& map = GetConverterLatticeMap();
+  map.Invalidate();
   DictionaryInterface* dict = DictionaryFactory::GetDictionary();
   if (m < 0 || segmentEnds == nullptr || segmentFlags == nullptr) m = 0;
   const int n = static_cast<int>(reading.size());
   const unsigned short end_cost = connectToEnds ? 65535 : 0;
   const bool key_correction = g_kanavo_shell_properties.keyCorrection != 0;
-  KeyCorrector corrector(reading, g_kanavo_shell_properties.inputMode == KeyCorrector::KANA
-                                      ? KeyCorrector::KANA
-                                      : KeyCorrector::ROMAN);
+  std::optional<KeyCorrector> corrector;
+  if (key_correction) {
+    corrector.emplace(reading, g_kanavo_shell_properties.inputMode == KeyCorrector::KANA
+                                   ? KeyCorrector::KANA
+                                   : KeyCorrector::ROMAN);
+  }
+  // Only the words of the paths that the search finds are shown.
+  DeferredSurfaces deferred;
+  std::string key;
+  std::vector<Word*> words;
+  std::vector<Word*> corrected;
   int s = 0;
   for (int pos = 0; pos < n; pos += static_cast<int>(CharLength(reading, pos))) {
     while (s < m && pos >= segmentEnds[s]) ++s;
@@ -391,14 +404,14 @@ void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
       }
       key_end = std::min(n, segmentEnds[t]);
     }
-    const std::string key = reading.substr(pos, std::max(0, key_end - pos));
+    key.assign(reading, static_cast<size_t>(pos), static_cast<size_t>(std::max(0, key_end - pos)));
 
-    std::vector<Word*> words;
+    words.clear();
     if (dict != nullptr && limit > 0 && !key.empty()) {
       dict->LookupPrefix(key, words, static_cast<unsigned>(limit));
-      if (key_correction && corrector.IsAvailable()) {
-        std::vector<Word*> corrected;
-        InsertCorrectedWords(static_cast<unsigned>(pos), reading, &corrector, dict, limit,
+      if (corrector && corrector->IsAvailable()) {
+        corrected.clear();
+        InsertCorrectedWords(static_cast<unsigned>(pos), reading, &*corrector, dict, limit,
                              corrected);
         for (Word* w : corrected) {
           // A corrected word may not run past the key's constraint.

@@ -1,6 +1,9 @@
 #include "ime/converter/lattice_map.h"
 
+#include <climits>
+
 #include "ime/base/factory.h"
+#include "ime/base/word_allocator.h"
 #include "ime/converter/connector.h"
 #include "ime/converter/onegram.h"
 #include "ime/converter/segmenter.h"
@@ -8,6 +11,7 @@
 LatticeMap::~LatticeMap() {}
 
 void LatticeMap::Initialize(unsigned n) {
+  ++generation_;
   const unsigned slots = n + 5;  // wraps to 0 for n == (unsigned)-5
   end_heads_.insert(end_heads_.end(), slots, nullptr);
   end_tails_.insert(end_tails_.end(), slots, nullptr);
@@ -15,6 +19,7 @@ void LatticeMap::Initialize(unsigned n) {
 }
 
 void LatticeMap::Clear() {
+  ++generation_;
   end_heads_.clear();
   end_tails_.clear();
   begin_heads_.clear();
@@ -49,6 +54,11 @@ void LatticeMap::Insert(int begin, int end, Word* w) {
 Word* LatticeMap::EndWords(int pos) const {
   size_t slot = 0;
   return Slot(pos, end_heads_.size(), &slot) ? end_heads_[slot] : nullptr;
+}
+
+Word* LatticeMap::EndTail(int pos) const {
+  size_t slot = 0;
+  return Slot(pos, end_tails_.size(), &slot) ? end_tails_[slot] : nullptr;
 }
 
 Word* LatticeMap::BeginWords(int pos) const {
@@ -100,6 +110,14 @@ bool Graph::AddEdge(Word* from, Word* to, double cost) {
   return true;
 }
 
+// The recursive enumeration of the k best paths, with the recursion on an
+// explicit stack. A frame chooses its node's next paths: it scans the
+// incoming edges in list order, and an edge whose source lacks the path it
+// offers next first pushes a frame for that source; the scan resumes at the
+// same edge when the source's frame is done. The costs and links are those
+// of the recursive form: every candidate is the edge cost plus the source's
+// path cost, and among equal candidates the edge earliest in the list (the
+// one added last) wins.
 bool Graph::Process(Word* v, unsigned k) {
   if (v == nullptr) {
     return false;
@@ -110,50 +128,83 @@ bool Graph::Process(Word* v, unsigned k) {
   if (v->done) {
     return false;
   }
-  while (v->pathCosts.size() < k) {
-    BackwardEdge* best = nullptr;
-    double best_cost = 0.0;
-    for (BackwardEdge* e = v->edges; e != nullptr; e = e->next) {
-      if (!Process(e->from, e->nextPathIndex + 1)) {
+  const size_t base = frames_.size();
+  frames_.push_back({v, k, v->edges, nullptr, 0.0});
+  while (frames_.size() > base) {
+    Frame& f = frames_.back();
+    Word* const node = f.node;
+    Word* source = nullptr;
+    unsigned source_want = 0;
+    for (; f.edge != nullptr; f.edge = f.edge->next) {
+      BackwardEdge* e = f.edge;
+      Word* from = e->from;
+      if (from == nullptr) {
         continue;
       }
-      const double candidate = e->cost + e->from->pathCosts[e->nextPathIndex];
-      // Equal costs keep the earlier edge: the one added last.
-      if (best == nullptr || candidate < best_cost) {
-        best = e;
-        best_cost = candidate;
+      if (from->pathCosts.size() <= e->nextPathIndex) {
+        if (from->done) {
+          continue;
+        }
+        source = from;
+        source_want = e->nextPathIndex + 1;
+        break;
+      }
+      const double candidate = e->cost + from->pathCosts[e->nextPathIndex];
+      if (f.best == nullptr || candidate < f.bestCost) {
+        f.best = e;
+        f.bestCost = candidate;
       }
     }
-    if (best == nullptr) {
-      v->done = 1;
-      break;
+    if (source != nullptr) {
+      frames_.push_back({source, source_want, source->edges, nullptr, 0.0});
+      continue;
     }
-    v->pathCosts.push_back(static_cast<double>(v->cost) + best_cost);
-    v->pathLinks.emplace_back(best->from, static_cast<int>(best->nextPathIndex));
-    ++best->nextPathIndex;
-    if (v->done) {
-      break;
+    if (f.best == nullptr) {
+      node->done = 1;
+      frames_.pop_back();
+      continue;
     }
+    node->pathCosts.push_back(static_cast<double>(node->cost) + f.bestCost);
+    node->pathLinks.emplace_back(f.best->from, static_cast<int>(f.best->nextPathIndex));
+    ++f.best->nextPathIndex;
+    if (node->done || node->pathCosts.size() >= f.want) {
+      frames_.pop_back();
+      continue;
+    }
+    f.edge = node->edges;
+    f.best = nullptr;
   }
   return v->pathCosts.size() >= k;
 }
 
 bool Graph::GetPath(Word* v, unsigned i, std::vector<Word*>& out) {
-  while (true) {
-    if (v == nullptr || i >= v->pathCosts.size() || i >= v->pathLinks.size()) {
-      return false;
+  // Walks the links twice: first to count the nodes, so that out grows
+  // once, then to append them.
+  size_t length = 0;
+  bool complete = false;
+  Word* w = v;
+  unsigned index = i;
+  while (w != nullptr && index < w->pathCosts.size() && index < w->pathLinks.size()) {
+    ++length;
+    if (w == start_ && index == 0) {
+      complete = true;
+      break;
     }
-    out.push_back(v);
-    if (v == start_ && i == 0) {
-      return true;
-    }
-    const std::pair<Word*, int> link = v->pathLinks[i];
-    if (link.second < 0) {
-      return false;
-    }
-    v = link.first;
-    i = static_cast<unsigned>(link.second);
+    const std::pair<Word*, int> link = w->pathLinks[index];
+    if (link.second < 0) break;
+    w = link.first;
+    index = static_cast<unsigned>(link.second);
   }
+  out.reserve(out.size() + length);
+  for (size_t n = 0; n < length; ++n) {
+    out.push_back(v);
+    if (n + 1 < length) {
+      const std::pair<Word*, int> link = v->pathLinks[i];
+      v = link.first;
+      i = static_cast<unsigned>(link.second);
+    }
+  }
+  return complete;
 }
 
 int Graph::MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths,
@@ -166,6 +217,9 @@ int Graph::MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths,
     return 0;
   }
   int appended = 0;
+  const size_t count = std::min<size_t>(k, end_->pathCosts.size());
+  paths.reserve(paths.size() + count);
+  costs.reserve(costs.size() + count);
   for (unsigned i = 0; i < k && i < end_->pathCosts.size(); ++i) {
     std::vector<Word*> path;
     if (!GetPath(end_, i, path)) {
@@ -222,18 +276,152 @@ bool AddEdge(Word* from, Word* to, unsigned short cost) {
   return g_graph.AddEdge(from, to, static_cast<double>(cost));
 }
 
+namespace {
+
+// A map from a 16-bit id to a 32-bit slot over 256 entries, emptied in
+// one step; Find returns null once it is full.
+class SmallIdMap {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  void Clear() {
+    for (uint32_t& v : values_) v = kNone;
+  }
+  // The slot of id (kNone when new), or null when the map is full.
+  uint32_t* Find(unsigned short id) {
+    size_t h = id % kSlots;
+    for (size_t probe = 0; probe < kSlots; ++probe, h = (h + 1) % kSlots) {
+      if (values_[h] == kNone) {
+        ids_[h] = id;
+        return &values_[h];
+      }
+      if (ids_[h] == id) return &values_[h];
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  uint16_t ids_[kSlots] = {};
+  uint32_t values_[kSlots] = {};
+};
+
+// The connection costs into the words that begin at one position. The
+// words ending there are walked once; each distinct pair of their right id
+// and a new word's left id is costed once.
+class PositionCosts {
+ public:
+  // The costs into a word with this lid from the words ending at pos: the
+  // i-th word (words()) costs For(...)[rid_index()[i]].
+  const uint16_t* For(const LatticeMap& map, int pos, ConnectorInterface* connector,
+                      unsigned short lid) {
+    Prepare(map, pos, connector);
+    uint32_t* slot = lids_.Find(lid);
+    if (slot != nullptr && *slot != SmallIdMap::kNone) return costs_.data() + *slot;
+    const uint32_t offset = static_cast<uint32_t>(costs_.size());
+    for (unsigned short rid : rids_) {
+      costs_.push_back(connector == nullptr ? 65535 : connector->GetConnectionCost(rid, lid));
+    }
+    if (slot != nullptr) *slot = offset;
+    return costs_.data() + offset;
+  }
+  const std::vector<Word*>& words() const { return words_; }
+  const std::vector<uint16_t>& rid_index() const { return rid_index_; }
+
+ private:
+  void Prepare(const LatticeMap& map, int pos, ConnectorInterface* connector) {
+    Word* tail = map.EndTail(pos);
+    if (generation_ == map.generation() && pos_ == pos && tail_ == tail &&
+        connector_ == connector) {
+      return;
+    }
+    generation_ = map.generation();
+    pos_ = pos;
+    tail_ = tail;
+    connector_ = connector;
+    words_.clear();
+    rid_index_.clear();
+    rids_.clear();
+    costs_.clear();
+    lids_.Clear();
+    SmallIdMap& rid_slots = rid_slots_;
+    rid_slots.Clear();
+    for (Word* w = map.EndWords(pos); w != nullptr; w = w->nextEnd) {
+      words_.push_back(w);
+      uint32_t* slot = rid_slots.Find(w->rid);
+      uint32_t r = slot != nullptr ? *slot : SmallIdMap::kNone;
+      if (r == SmallIdMap::kNone && slot == nullptr) {
+        r = 0;
+        while (r < rids_.size() && rids_[r] != w->rid) ++r;
+        if (r == rids_.size()) rids_.push_back(w->rid);
+      } else if (r == SmallIdMap::kNone) {
+        r = static_cast<uint32_t>(rids_.size());
+        rids_.push_back(w->rid);
+        *slot = r;
+      }
+      rid_index_.push_back(static_cast<uint16_t>(r));
+    }
+  }
+
+  uint64_t generation_ = ~uint64_t{0};
+  int pos_ = INT_MIN;
+  const Word* tail_ = nullptr;
+  const ConnectorInterface* connector_ = nullptr;
+  std::vector<Word*> words_;
+  std::vector<uint16_t> rid_index_;  // per word, its rid's place in rids_
+  std::vector<uint16_t> rids_;       // distinct, in first-seen order
+  std::vector<uint16_t> costs_;      // one run of rids_.size() costs per lid
+  SmallIdMap lids_;                  // lid -> offset of its run in costs_
+  SmallIdMap rid_slots_;             // rid -> place in rids_
+};
+
+PositionCosts g_position_costs;
+
+// An edge from the edge allocator, pushed on the front of to's list.
+void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, Word* to, double cost) {
+  BackwardEdge* edge = allocator->NewEdge();
+  if (edge == nullptr) {
+    return;
+  }
+  edge->from = from;
+  edge->cost = cost;
+  edge->nextPathIndex = 0;
+  edge->next = to->edges;
+  to->edges = edge;
+}
+
+}  // namespace
+
 void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned short cost) {
   if (to == nullptr) {
     return;
   }
+  EdgeAllocatorInterface* allocator = EdgeAllocatorFactory::GetEdgeAllocator();
+  if (allocator == nullptr) {
+    return;
+  }
+  if (!useSegmenter && cost == 65535) {
+    const uint16_t* costs = g_position_costs.For(g_lattice_map, pos,
+                                                 ConnectorFactory::GetConnector(), to->lid);
+    const std::vector<Word*>& words = g_position_costs.words();
+    const std::vector<uint16_t>& index = g_position_costs.rid_index();
+    for (size_t i = 0; i < words.size(); ++i) {
+      LinkEdge(allocator, words[i], to, static_cast<double>(costs[index[i]]));
+    }
+    return;
+  }
   SegmenterInterface* segmenter = useSegmenter ? SegmenterFactory::GetSegmenter() : nullptr;
+  ConnectorInterface* connector = cost == 65535 ? ConnectorFactory::GetConnector() : nullptr;
   for (Word* w = g_lattice_map.EndWords(pos); w != nullptr; w = w->nextEnd) {
     if (useSegmenter && segmenter != nullptr &&
         segmenter->IsBoundary(w->rid, to->lid) != wantBoundary) {
       continue;
     }
-    const unsigned short c = cost == 65535 ? ConnectionCost(w->rid, to->lid) : cost;
-    g_graph.AddEdge(w, to, static_cast<double>(c));
+    uint16_t c = cost;
+    if (cost == 65535) {
+      c = connector == nullptr ? 65535 : connector->GetConnectionCost(w->rid, to->lid);
+    }
+    LinkEdge(allocator, w, to, static_cast<double>(c));
   }
 }
 

@@ -25,8 +25,16 @@ class LatticeMap {
   Word* EndWords(int pos) const;
   Word* BeginWords(int pos) const;
 
+  // Last word ending at pos; null outside the lists.
+  Word* EndTail(int pos) const;
+
   // Number of slots (positions -2 .. size() - 3).
   size_t size() const { return begin_heads_.size(); }
+  // Changes with every Clear, Initialize and Invalidate: what is known of
+  // the words at a position holds within one generation.
+  uint64_t generation() const { return generation_; }
+  // Starts a new generation (the costs around the words may have changed).
+  void Invalidate() { ++generation_; }
 
  private:
   static bool Slot(int pos, size_t size, size_t* slot);
@@ -34,6 +42,7 @@ class LatticeMap {
   std::vector<Word*> end_heads_;
   std::vector<Word*> end_tails_;
   std::vector<Word*> begin_heads_;
+  uint64_t generation_ = 0;
 };
 
 namespace NLP {
@@ -50,6 +59,8 @@ class Graph {
   // A pooled edge pushed on the front of to's edge list.
   bool AddEdge(Word* from, Word* to, double cost);
   // Makes sure v has at least k paths; false when it cannot have them.
+  // Works without recursion, so a path may have any number of nodes (the
+  // lattice has no cycles by construction).
   bool Process(Word* v, unsigned k);
   // Appends v and the nodes of its path i back to the start node.
   bool GetPath(Word* v, unsigned i, std::vector<Word*>& out);
@@ -59,8 +70,19 @@ class Graph {
   int MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths);
 
  private:
+  // A node whose next path is being chosen: the scan of its incoming edges
+  // stands at edge, with the best candidate so far.
+  struct Frame {
+    Word* node;
+    unsigned want;
+    BackwardEdge* edge;
+    BackwardEdge* best;
+    double bestCost;
+  };
+
   Word* start_ = nullptr;
   Word* end_ = nullptr;
+  std::vector<Frame> frames_;  // kept for its buffer
 };
 
 }  // namespace Utility

@@ -55,12 +55,22 @@ size_t PartSectionLength(uint8_t kind, const unsigned char* p, const unsigned ch
   }
 }
 
+// Deferred surfaces that are not surface-trie ids (those have 24 bits).
+constexpr uint32_t kReadingSurface = 0xFFFFFFFEu;
+constexpr uint32_t kKatakanaSurface = 0xFFFFFFFFu;
+
 bool HasSurfaceId(uint8_t flags) {
   uint8_t kind = flags & kSurfaceKindMask;
   return kind == kSurfaceId || kind == kSurfaceIdAlt;
 }
 
 }  // namespace
+
+int DeferredSurfaces::depth_ = 0;
+
+DeferredSurfaces::DeferredSurfaces() { ++depth_; }
+
+DeferredSurfaces::~DeferredSurfaces() { --depth_; }
 
 bool DictFile::Load(const char* path) {
   if (loaded_) return true;
@@ -225,6 +235,11 @@ bool DictFile::Decode(Cursor* cursor, const std::string& reading, Word* word) co
   uint8_t flags;
   size_t length;
   if (!Peek(cursor, &flags, &length)) return false;
+  return DecodePeeked(cursor, flags, length, reading, word);
+}
+
+bool DictFile::DecodePeeked(Cursor* cursor, uint8_t flags, size_t length,
+                            const std::string& reading, Word* word) const {
   const unsigned char* p = cursor->next;
   const uint16_t cost = static_cast<uint16_t>(p[1] << 8 | p[2]);
   const unsigned char* s = p + 3;
@@ -279,22 +294,24 @@ bool DictFile::Decode(Cursor* cursor, const std::string& reading, Word* word) co
     }
   }
 
-  std::string surface;
-  if (ok) {
-    switch (flags & kSurfaceKindMask) {
-      case kSurfaceIsReading:
-        surface = reading;
-        break;
-      case kSurfaceIsKatakana:
-        surface = DictionaryUtility::HiraToKata(reading);
-        break;
-      default: {
-        const unsigned char* t = p + length - 3;
-        const uint32_t id = uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
-        ok = surfaces_.restore(id, &surface);
-        break;
-      }
-    }
+  // A word of one part keeps its surface for later inside DeferredSurfaces;
+  // its pieces need no check against the surface.
+  const uint8_t surface_kind = flags & kSurfaceKindMask;
+  uint32_t surface_id = 0;
+  if (ok && (surface_kind == kSurfaceId || surface_kind == kSurfaceIdAlt)) {
+    const unsigned char* t = p + length - 3;
+    surface_id = uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
+  } else if (surface_kind == kSurfaceIsReading) {
+    surface_id = kReadingSurface;
+  } else {
+    surface_id = kKatakanaSurface;
+  }
+  const bool deferred = ok && n <= 1 && DeferredSurfaces::active();
+  if (deferred) {
+    ok = surface_id >= kReadingSurface || surface_id < surfaces_.num_keys();
+    word->surface.clear();
+  } else if (ok) {
+    ok = RestoreSurface(surface_id, reading, &word->surface);
   }
   // The part pieces must lie inside the reading and the surface.
   size_t reading_sum = 0, surface_sum = 0;
@@ -302,13 +319,14 @@ bool DictFile::Decode(Cursor* cursor, const std::string& reading, Word* word) co
     reading_sum += reading_lengths[i];
     surface_sum += surface_lengths[i];
   }
-  if (!ok || reading_sum > reading.size() || surface_sum > surface.size()) {
+  if (!ok || reading_sum > reading.size() || surface_sum > word->surface.size()) {
     cursor->remaining = 0;
     return false;
   }
 
   word->reading = reading;
-  word->surface = surface;
+  word->surfaceSource = deferred ? this : nullptr;
+  word->surfaceId = surface_id;
   word->predictive = flags & kPredictiveFlag;
   word->recordClass = static_cast<uint8_t>((flags & kClassMask) >> kClassShift);
   word->cost = cost;
@@ -330,6 +348,19 @@ bool DictFile::Decode(Cursor* cursor, const std::string& reading, Word* word) co
   }
   Skip(cursor, length);
   return true;
+}
+
+bool DictFile::RestoreSurface(uint32_t id, const std::string& reading,
+                              std::string* surface) const {
+  if (id == kReadingSurface) {
+    surface->assign(reading);
+    return true;
+  }
+  if (id == kKatakanaSurface) {
+    *surface = DictionaryUtility::HiraToKata(reading);
+    return true;
+  }
+  return surfaces_.restore(id, surface);
 }
 
 bool DictFile::Accepts(uint8_t flags, RecordFilter filter) {
@@ -360,7 +391,7 @@ void DictFile::AppendWords(uint32_t id, const std::string& reading, RecordFilter
     }
     Word* word = Word::NewWord();
     if (word == nullptr) return;
-    if (!Decode(&cursor, reading, word)) {
+    if (!DecodePeeked(&cursor, flags, length, reading, word)) {
       Word::Recycle(word);
       return;
     }

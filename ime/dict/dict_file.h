@@ -15,11 +15,25 @@
 #include <vector>
 
 #include "ime/base/mmfile.h"
+#include "ime/base/word.h"
 #include "ime/dict/marisa_trie.h"
 
-class Word;
+// While one lives, lookups in the dictionary files leave the surface of a
+// word of one part to be restored when it is needed (Word::ResolveSurface):
+// the converter's graph building shows only the words of its best paths.
+class DeferredSurfaces {
+ public:
+  DeferredSurfaces();
+  ~DeferredSurfaces();
+  DeferredSurfaces(const DeferredSurfaces&) = delete;
+  DeferredSurfaces& operator=(const DeferredSurfaces&) = delete;
+  static bool active() { return depth_ > 0; }
 
-class DictFile {
+ private:
+  static int depth_;
+};
+
+class DictFile : public SurfaceSource {
  public:
   // How reading ids find their records.
   enum Layout {
@@ -84,12 +98,20 @@ class DictFile {
   // The reading of id, or false.
   bool Reading(uint32_t id, std::string* reading) const { return readings_.restore(id, reading); }
 
+  // A deferred surface: a surface-trie id, the reading itself or its
+  // katakana form.
+  bool RestoreSurface(uint32_t id, const std::string& reading,
+                      std::string* surface) const override;
+
   int Prefetch() const { return file_ ? file_->Prefetch() : 0; }
 
  private:
   DictFile(const DictFile&) = delete;
   DictFile& operator=(const DictFile&) = delete;
 
+  // Decode of the record that Peek just described.
+  bool DecodePeeked(Cursor* cursor, uint8_t flags, size_t length, const std::string& reading,
+                    Word* word) const;
   // Reads the tables from the mapping; false when they do not fit it.
   bool ReadTables();
   bool ReadPartTable(const unsigned char** p, const unsigned char* end, unsigned slots,

@@ -1,7 +1,5 @@
 #include "ime/dict/marisa_trie.h"
 
-#include <marisa/agent.h>
-
 #include <cstring>
 #include <exception>
 
@@ -71,7 +69,7 @@ bool MarisaTrie::map(const void* region, size_t size) {
 bool MarisaTrie::lookup(const std::string& key, uint32_t* id) const {
   if (!mapped_) return false;
   try {
-    marisa::Agent agent;
+    marisa::Agent& agent = agent_;
     agent.set_query(key.data(), key.size());
     if (!trie_.lookup(agent)) return false;
     *id = static_cast<uint32_t>(agent.key().id());
@@ -84,7 +82,7 @@ bool MarisaTrie::lookup(const std::string& key, uint32_t* id) const {
 bool MarisaTrie::restore(uint32_t id, std::string* key) const {
   if (!mapped_ || id >= trie_.num_keys()) return false;
   try {
-    marisa::Agent agent;
+    marisa::Agent& agent = agent_;
     agent.set_query(static_cast<size_t>(id));
     trie_.reverse_lookup(agent);
     key->assign(agent.key().ptr(), agent.key().length());
@@ -98,7 +96,7 @@ void MarisaTrie::find(const std::string& key, std::vector<Prefix>* out, size_t l
   out->clear();
   if (!mapped_) return;
   try {
-    marisa::Agent agent;
+    marisa::Agent& agent = agent_;
     agent.set_query(key.data(), key.size());
     while (out->size() < limit && trie_.common_prefix_search(agent)) {
       out->push_back({static_cast<uint32_t>(agent.key().id()), agent.key().length()});
@@ -113,7 +111,7 @@ void MarisaTrie::predict(const std::string& key, std::vector<Completion>* out,
   out->clear();
   if (!mapped_) return;
   try {
-    marisa::Agent agent;
+    marisa::Agent& agent = agent_;
     agent.set_query(key.data(), key.size());
     while (out->size() < limit && trie_.predictive_search(agent)) {
       out->push_back({static_cast<uint32_t>(agent.key().id()),

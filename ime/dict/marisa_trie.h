@@ -13,6 +13,7 @@
 #ifndef IME_DICT_MARISA_TRIE_H_
 #define IME_DICT_MARISA_TRIE_H_
 
+#include <marisa/agent.h>
 #include <marisa/trie.h>
 
 #include <cstddef>
@@ -70,6 +71,10 @@ class MarisaTrie {
   MarisaTrie& operator=(const MarisaTrie&) = delete;
 
   marisa::Trie trie_;
+  // One agent for every search: its buffers stay allocated between calls.
+  // The engine runs one request at a time, and no search runs inside
+  // another.
+  mutable marisa::Agent agent_;
   bool mapped_ = false;
   std::vector<uint64_t> copy_;  // the image, when misaligned in the region
 };

@@ -56,6 +56,14 @@ void SubDictionarys::Load(const std::vector<std::string>& paths) {
     delete slots_[id];
     slots_[id] = dict;
   }
+  IndexSlots();
+}
+
+void SubDictionarys::IndexSlots() {
+  loaded_.clear();
+  for (int id = 1; id < kSlotCount; ++id) {
+    if (slots_[id] != nullptr) loaded_.push_back(slots_[id]);
+  }
 }
 
 void SubDictionarys::Clear() {
@@ -63,43 +71,37 @@ void SubDictionarys::Clear() {
     delete slot;
     slot = nullptr;
   }
+  loaded_.clear();
 }
 
 const DictionaryInterface* SubDictionarys::Get(int id) const {
   return id >= 1 && id < kSlotCount ? slots_[id] : nullptr;
 }
 
-int SubDictionarys::size() const {
-  int n = 0;
-  for (int id = 1; id < kSlotCount; ++id) n += slots_[id] != nullptr;
-  return n;
-}
+int SubDictionarys::size() const { return static_cast<int>(loaded_.size()); }
 
 void SubDictionarys::Load(const char* /*path*/) {}
 
 void SubDictionarys::LookupPredictive(const std::string& key, std::vector<Word*>& out,
                                       unsigned limit, unsigned /*maxKeys*/) const {
-  for (int id = 1; id < kSlotCount; ++id) {
-    if (slots_[id] == nullptr) continue;
-    slots_[id]->LookupPredictive(key, out, limit, kPredictiveMaxKeys);
+  for (const DictionaryInterface* dict : loaded_) {
+    dict->LookupPredictive(key, out, limit, kPredictiveMaxKeys);
     if (out.size() >= limit) return;
   }
 }
 
 void SubDictionarys::LookupExact(const std::string& key, std::vector<Word*>& out,
                                  unsigned limit) const {
-  for (int id = 1; id < kSlotCount; ++id) {
-    if (slots_[id] == nullptr) continue;
-    slots_[id]->LookupExact(key, out, limit);
+  for (const DictionaryInterface* dict : loaded_) {
+    dict->LookupExact(key, out, limit);
     if (out.size() >= limit) return;
   }
 }
 
 void SubDictionarys::LookupPrefix(const std::string& key, std::vector<Word*>& out,
                                   unsigned limit) const {
-  for (int id = 1; id < kSlotCount; ++id) {
-    if (slots_[id] == nullptr) continue;
-    slots_[id]->LookupPrefix(key, out, limit);
+  for (const DictionaryInterface* dict : loaded_) {
+    dict->LookupPrefix(key, out, limit);
     if (out.size() >= limit) return;
   }
 }
@@ -108,7 +110,5 @@ void SubDictionarys::LookupReverse(const std::string& /*text*/, std::vector<Word
                                    unsigned /*limit*/) const {}
 
 void SubDictionarys::PrefetchData() const {
-  for (int id = 1; id < kSlotCount; ++id) {
-    if (slots_[id] != nullptr) slots_[id]->PrefetchData();
-  }
+  for (const DictionaryInterface* dict : loaded_) dict->PrefetchData();
 }

@@ -54,7 +54,13 @@ class SubDictionarys : public DictionaryInterface {
   SubDictionarys(const SubDictionarys&) = delete;
   SubDictionarys& operator=(const SubDictionarys&) = delete;
 
+  // Rebuilds loaded_ from the slots.
+  void IndexSlots();
+
   DictionaryInterface* slots_[kSlotCount];
+  // The loaded sub-dictionaries in ascending id order: the lookups ask
+  // these.
+  std::vector<const DictionaryInterface*> loaded_;
 
   static SubDictionarys* instance_;
 };

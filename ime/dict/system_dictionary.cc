@@ -95,10 +95,10 @@ void SystemDictionary::GetStrategyExactWord(const std::string& key, std::vector<
 
 void SystemDictionary::LookupPrefix(const std::string& key, std::vector<Word*>& out,
                                     unsigned limit) const {
-  std::vector<MarisaTrie::Prefix> prefixes;
-  file_.readings().find(key, &prefixes);
-  for (const MarisaTrie::Prefix& p : prefixes) {
-    GetValue(p.id, key.substr(0, p.length), out, limit, kPartRecords);
+  file_.readings().find(key, &prefixes_);
+  for (const MarisaTrie::Prefix& p : prefixes_) {
+    prefix_.assign(key, 0, p.length);
+    GetValue(p.id, prefix_, out, limit, kPartRecords);
   }
 }
 

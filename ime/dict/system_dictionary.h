@@ -103,6 +103,9 @@ class SystemDictionary : public DictionaryInterface {
   std::multimap<uint32_t, RecordRef> reverse_by_id_;
   std::multimap<std::string, RecordRef> reverse_by_text_;
   mutable std::map<std::string, StrategyCacheItem> strategy_cache_;
+  // Scratch of LookupPrefix, kept for its buffers.
+  mutable std::vector<MarisaTrie::Prefix> prefixes_;
+  mutable std::string prefix_;
 
   static SystemDictionary* instance_;
   static SystemDictionary* kernel_instance_;
