@@ -34,15 +34,8 @@ class BlockPool {
       recycled_.pop_back();
       return record;
     }
-    if (index_ >= settings_.blockSize) {
-      ++current_;
-      index_ = 0;
-    }
-    if (current_ >= blocks_.size()) {
-      blocks_.push_back(new T[settings_.blockSize]);
-      current_ = static_cast<uint32_t>(blocks_.size() - 1);
-    }
-    return &blocks_[current_][index_++];
+    if (next_ == limit_) NextBlock();
+    return next_++;
   }
 
   void Recycle(T* record) { recycled_.push_back(record); }
@@ -76,7 +69,8 @@ class BlockPool {
   }
 
   virtual void ResetWithoutDelete() {
-    index_ = 0;
+    next_ = nullptr;
+    limit_ = nullptr;
     current_ = 0;
     recycled_.clear();
   }
@@ -89,6 +83,18 @@ class BlockPool {
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
+  // Moves to the next block when the current one is full (to the first
+  // after a reset), allocating it when it does not exist yet.
+  void NextBlock() {
+    if (next_ != nullptr) ++current_;
+    if (current_ >= blocks_.size()) {
+      blocks_.push_back(new T[settings_.blockSize]);
+      current_ = static_cast<uint32_t>(blocks_.size() - 1);
+    }
+    next_ = blocks_[current_];
+    limit_ = next_ + settings_.blockSize;
+  }
+
   void FreeFront(size_t n) {
     for (size_t i = 0; i < n; ++i) {
       delete[] blocks_[i];
@@ -99,7 +105,10 @@ class BlockPool {
   BlockPoolSettings settings_;
   std::vector<T*> blocks_;
   std::vector<T*> recycled_;
-  uint32_t index_ = 0;
+  // The next free record of the current block and the block's end; both
+  // null until the first allocation after a reset.
+  T* next_ = nullptr;
+  T* limit_ = nullptr;
   uint32_t current_ = 0;
   uint32_t idle_resets_ = 0;
   uint32_t resets_ = 0;

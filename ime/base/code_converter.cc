@@ -252,6 +252,11 @@ void CodeConverter::UCS4ListToUTF8Append(const std::vector<unsigned int>& list, 
 
 void CodeConverter::UTF8ToUCS4List(const std::string& s, std::vector<unsigned int>& out) {
   out.clear();
+  // Room for every byte that is not a continuation byte: the count of a
+  // well-formed text.
+  size_t leads = 0;
+  for (char c : s) leads += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  out.reserve(leads);
   const char* p = s.data();
   const char* end = p + s.size();
   while (p < end) {

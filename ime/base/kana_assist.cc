@@ -1,6 +1,9 @@
 #include "ime/base/kana_assist.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kana_scheme.h"
@@ -26,6 +29,46 @@ MappingScheme* g_half_alphabet = nullptr;
 MappingScheme* g_full_alphabet = nullptr;
 kanavoscheme::RomajiPredictScheme* g_romaji_predict = nullptr;
 
+// The keys of a scheme of the greedy conversions with every leading piece
+// of them, so that a match grows one character at a time and stops where
+// no key goes on. The text is the scheme's table.
+class PrefixIndex {
+ public:
+  struct Entry {
+    const char* value = nullptr;  // when the piece is a key
+    bool extends = false;         // when a longer key starts with it
+  };
+
+  explicit PrefixIndex(const MappingScheme& scheme) {
+    for (const auto& [key, value] : scheme.entries()) {
+      const std::string_view k(key);
+      for (size_t n = 1; n <= k.size(); ++n) {
+        Entry& e = entries_[k.substr(0, n)];
+        if (n == k.size()) {
+          e.value = value;
+        } else {
+          e.extends = true;
+        }
+      }
+    }
+  }
+  const Entry* Find(std::string_view piece) const {
+    auto it = entries_.find(piece);
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, Entry> entries_;
+};
+
+PrefixIndex* g_romaji_index = nullptr;
+PrefixIndex* g_jis_index = nullptr;
+PrefixIndex* g_uniform_index = nullptr;
+PrefixIndex* g_half_katakana_index = nullptr;
+PrefixIndex* g_full_katakana_index = nullptr;
+PrefixIndex* g_half_hiragana_index = nullptr;
+PrefixIndex* g_full_hiragana_index = nullptr;
+
 const size_t kRomajiMaxMatch = 4;
 const size_t kJisMaxMatch = 4;
 const size_t kUniformMaxMatch = 3;
@@ -50,6 +93,9 @@ class Chars {
   std::string Run(size_t pos, size_t count) const {
     return utf8_.substr(offsets_[pos], offsets_[pos + count] - offsets_[pos]);
   }
+  std::string_view View(size_t pos, size_t count) const {
+    return std::string_view(utf8_).substr(offsets_[pos], offsets_[pos + count] - offsets_[pos]);
+  }
   void AppendChar(size_t pos, std::string& out) const {
     out.append(utf8_, offsets_[pos], offsets_[pos + 1] - offsets_[pos]);
   }
@@ -60,11 +106,44 @@ class Chars {
   std::vector<size_t> offsets_;
 };
 
+// The index of a scheme, or null.
+const PrefixIndex* IndexFor(const MappingScheme& scheme) {
+  if (&scheme == g_romaji_input) return g_romaji_index;
+  if (&scheme == g_kana_jis) return g_jis_index;
+  if (&scheme == g_uniform) return g_uniform_index;
+  if (&scheme == g_half_katakana) return g_half_katakana_index;
+  if (&scheme == g_full_katakana) return g_full_katakana_index;
+  if (&scheme == g_half_hiragana) return g_half_hiragana_index;
+  if (&scheme == g_full_hiragana) return g_full_hiragana_index;
+  return nullptr;
+}
+
 // The longest run at pos of at most maxLen characters that the scheme maps;
-// returns its length (0 for none) with its value.
-size_t LongestMatch(const MappingScheme& scheme, const Chars& text, size_t pos, size_t maxLen,
-                    std::string& value) {
+// returns its length (0 for none) with its value. With the scheme's index
+// the runs are tried from one character up while a key can still follow
+// (the longest key found wins, as when trying from maxLen down).
+size_t LongestMatch(const MappingScheme& scheme, const PrefixIndex* index, const Chars& text,
+                    size_t pos, size_t maxLen, std::string& value) {
   size_t longest = std::min(maxLen, text.size() - pos);
+  if (index != nullptr) {
+    size_t best = 0;
+    const char* best_value = nullptr;
+    for (size_t len = 1; len <= longest; ++len) {
+      const PrefixIndex::Entry* e = index->Find(text.View(pos, len));
+      if (e == nullptr) break;
+      if (e->value != nullptr && *e->value != '\0') {
+        best = len;
+        best_value = e->value;
+      }
+      if (!e->extends) break;
+    }
+    if (best_value != nullptr) {
+      value.assign(best_value);
+    } else {
+      value.clear();
+    }
+    return best;
+  }
   for (size_t len = longest; len > 0; --len) {
     scheme.Convert(text.Run(pos, len), value);
     if (!value.empty()) return len;
@@ -79,7 +158,7 @@ void GreedyConvert(const MappingScheme& scheme, size_t maxLen, const std::string
   std::string value;
   size_t p = 0;
   while (p < text.size()) {
-    size_t k = LongestMatch(scheme, text, p, maxLen, value);
+    size_t k = LongestMatch(scheme, IndexFor(scheme), text, p, maxLen, value);
     if (k > 0) {
       out += value;
       p += k;
@@ -90,12 +169,12 @@ void GreedyConvert(const MappingScheme& scheme, size_t maxLen, const std::string
   }
 }
 
-// Replaces the k entries at v by r entries: r - 1 ones and k + 1 - r.
-void RewriteCounts(std::vector<uint32_t>& counts, size_t v, size_t k, size_t r) {
-  counts.erase(counts.begin() + v, counts.begin() + v + k);
+// The entries that replace those of k characters matched into r: r - 1
+// ones and k + 1 - r.
+void AppendRewrittenCounts(std::vector<uint32_t>& counts, size_t k, size_t r) {
+  counts.insert(counts.end(), r - 1, 1u);
   long last = static_cast<long>(k) + 1 - static_cast<long>(r);
-  counts.insert(counts.begin() + v, static_cast<uint32_t>(std::max(last, 0L)));
-  counts.insert(counts.begin() + v, r - 1, 1u);
+  counts.push_back(static_cast<uint32_t>(std::max(last, 0L)));
 }
 
 bool IsAsciiVowel(unsigned int c) {
@@ -120,27 +199,31 @@ void ConvertCounting(const MappingScheme& scheme, size_t maxLen, const Chars& ke
                      std::vector<uint32_t>& counts) {
   out.clear();
   if (counts.size() != keys.size()) counts.assign(keys.size(), 1);
+  // The counts are rewritten front to back: the entries of the characters
+  // not reached yet are those given for them.
+  std::vector<uint32_t> given;
+  given.swap(counts);
+  counts.reserve(given.size());
+  const PrefixIndex* index = IndexFor(scheme);
   std::string value;
   size_t p = 0;
-  size_t v = 0;
   while (p < keys.size()) {
     if (letterN && keys.at(p) == 'n' && KeepLetterN(keys, p)) {
       shown.AppendChar(p, out);
+      counts.push_back(given[p]);
       ++p;
-      ++v;
       continue;
     }
-    size_t k = LongestMatch(scheme, keys, p, maxLen, value);
+    size_t k = LongestMatch(scheme, index, keys, p, maxLen, value);
     if (k > 0) {
       size_t r = CodeConverter::GetUTF8StrLength(value);
       out += value;
-      RewriteCounts(counts, v, k, r);
+      AppendRewrittenCounts(counts, k, r);
       p += k;
-      v += r;
     } else {
       shown.AppendChar(p, out);
+      counts.push_back(given[p]);
       ++p;
-      ++v;
     }
   }
 }
@@ -150,9 +233,16 @@ int ConvertPerChar(const MappingScheme& scheme, const std::string& in, std::stri
   out.clear();
   counts.clear();
   Chars text(in);
+  counts.reserve(text.size());
+  const PrefixIndex* index = IndexFor(scheme);
   std::string value;
   for (size_t i = 0; i < text.size(); ++i) {
-    scheme.Convert(text.Run(i, 1), value);
+    if (index != nullptr) {
+      const PrefixIndex::Entry* e = index->Find(text.View(i, 1));
+      value.assign(e != nullptr && e->value != nullptr ? e->value : "");
+    } else {
+      scheme.Convert(text.Run(i, 1), value);
+    }
     if (!value.empty()) {
       out += value;
       counts.push_back(CodeConverter::GetUTF8StrLength(value));
@@ -212,6 +302,15 @@ int KanavoAssistInitialize() {
   if (!Make<HalfAlphabetScheme>(g_half_alphabet)) return -1;
   if (!Make<FullAlphabetScheme>(g_full_alphabet)) return -1;
   if (!Make<RomajiPredictScheme>(g_romaji_predict)) return -1;
+  const std::pair<PrefixIndex**, const MappingScheme*> indexed[] = {
+      {&g_romaji_index, g_romaji_input},           {&g_jis_index, g_kana_jis},
+      {&g_uniform_index, g_uniform},               {&g_half_katakana_index, g_half_katakana},
+      {&g_full_katakana_index, g_full_katakana},   {&g_half_hiragana_index, g_half_hiragana},
+      {&g_full_hiragana_index, g_full_hiragana}};
+  for (const auto& [index, scheme] : indexed) {
+    delete *index;
+    *index = new PrefixIndex(*scheme);
+  }
   return 0;
 }
 
@@ -228,6 +327,12 @@ int KanavoAssistFinalize() {
   Release(g_half_alphabet);
   Release(g_full_alphabet);
   Release(g_romaji_predict);
+  for (PrefixIndex** index : {&g_romaji_index, &g_jis_index, &g_uniform_index,
+                               &g_half_katakana_index, &g_full_katakana_index,
+                               &g_half_hiragana_index, &g_full_hiragana_index}) {
+    delete *index;
+    *index = nullptr;
+  }
   return 0;
 }
 
@@ -274,7 +379,7 @@ int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out,
   std::string value;
   size_t p = 0;
   while (p < text.size()) {
-    size_t k = LongestMatch(*g_uniform, text, p, kUniformMaxMatch, value);
+    size_t k = LongestMatch(*g_uniform, g_uniform_index, text, p, kUniformMaxMatch, value);
     if (k > 0) {
       out += value;
       counts.insert(counts.end(), k - 1, 1u);

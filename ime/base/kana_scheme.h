@@ -33,6 +33,9 @@ class MappingScheme {
   // first one without a value.
   virtual bool ConvertList(const std::string& text, std::string& out) const;
 
+  // Every key with its value, in key order.
+  const std::map<const char*, const char*, RawStringComparator>& entries() const { return map_; }
+
  private:
   std::map<const char*, const char*, RawStringComparator> map_;
 };

@@ -252,7 +252,11 @@ bool Util::IsLearnFilterPun(const std::string& s) {
 
 bool Util::IsBlackPoint(const std::string& s) { return s == "・"; }
 
+// Every bracket is one character of at most this many bytes.
+constexpr size_t kMaxBracketBytes = 3;
+
 bool Util::IsOpenBracket(const std::string& s) {
+  if (s.empty() || s.size() > kMaxBracketBytes) return false;
   for (const BracketPair& b : kBrackets) {
     if (s == b.open) return true;
   }
@@ -260,6 +264,7 @@ bool Util::IsOpenBracket(const std::string& s) {
 }
 
 bool Util::IsCloseBracket(const std::string& s) {
+  if (s.empty() || s.size() > kMaxBracketBytes) return false;
   for (const BracketPair& b : kBrackets) {
     if (s == b.close) return true;
   }

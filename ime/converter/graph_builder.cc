@@ -316,7 +316,9 @@ void InsertCorrectedWords(unsigned pos, const std::string& reading, const KeyCor
   const char* corrected = corrector->GetCorrectedPrefix(pos, &length);
   if (corrected == nullptr || length == 0) return;
   const std::string corrected_key(corrected, length);
-  std::vector<Word*> found;
+  // Kept for its buffer: the graph builders run one at a time.
+  static std::vector<Word*> found;
+  found.clear();
   dict->LookupPrefix(corrected_key, found, static_cast<unsigned>(limit));
   for (Word* w : found) {
     const unsigned typed = corrector->GetOriginalOffset(pos, static_cast<unsigned>(w->reading.size()));
@@ -324,8 +326,7 @@ void InsertCorrectedWords(unsigned pos, const std::string& reading, const KeyCor
       Word::Recycle(w);
       continue;
     }
-    const std::string typed_reading = reading.substr(pos, typed);
-    if (w->reading == typed_reading) {
+    if (reading.compare(pos, typed, w->reading) == 0) {
       Word::Recycle(w);
       continue;
     }
@@ -362,12 +363,15 @@ void InsertCorrectedWords(unsigned pos, const std::string& reading, const KeyCor
       Word::Recycle(w);
       continue;
     }
-    w->reading = typed_reading;
+    w->reading.assign(reading, pos, typed);
     w->cost = SaturatedCostAdd(
         w->cost, static_cast<unsigned>(KeyCorrector::GetCorrectedCostPenalty(w->reading)));
     out.push_back(w);
   }
 }
+
+// The largest lookup key whose buffer BuildGraph keeps for the next call.
+constexpr size_t kKeptKeyCapacity = 4096;
 
 void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
                 const int* segmentFlags, int limit, bool connectToEnds, bool sentencePenalties) {
@@ -386,9 +390,10 @@ void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
   }
   // Only the words of the paths that the search finds are shown.
   DeferredSurfaces deferred;
-  std::string key;
-  std::vector<Word*> words;
-  std::vector<Word*> corrected;
+  // Kept for their buffers: the graph builders run one at a time.
+  static std::string key;
+  static std::vector<Word*> words;
+  static std::vector<Word*> corrected;
   int s = 0;
   for (int pos = 0; pos < n; pos += static_cast<int>(CharLength(reading, pos))) {
     while (s < m && pos >= segmentEnds[s]) ++s;
@@ -470,6 +475,8 @@ void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
     }
   }
   FinishLattice(n, end_cost);
+  // A very long reading does not keep its copy's memory.
+  if (key.capacity() > kKeptKeyCapacity) std::string().swap(key);
 }
 
 void BuildGraphForPredictionHistory(const HistoryInfoString& history, int limit) {

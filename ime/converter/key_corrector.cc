@@ -45,6 +45,27 @@ const char* VowelPartner(const std::string& c) {
 
 unsigned int Size(const std::string& s) { return static_cast<unsigned int>(s.size()); }
 
+// Whether the bytes at pos are the character c (complete UTF-8).
+bool BytesAre(const std::string& key, unsigned int pos, const char* c, size_t n) {
+  return pos <= key.size() && key.size() - pos >= n && std::memcmp(key.data() + pos, c, n) == 0;
+}
+
+// Whether any rewrite rule can start at pos: each needs ん, に, m or Ｍ
+// there, or ん, ゅ or っ right after.
+bool MayRewrite(const std::string& key, unsigned int pos) {
+  static const char* const kAt[] = {"ん", "に", "\uFF2D"};
+  static const char* const kAfter[] = {"ん", "ゅ", "っ"};
+  if (pos < key.size() && key[pos] == 'm') return true;
+  for (const char* c : kAt) {
+    if (BytesAre(key, pos, c, kKanaBytes)) return true;
+  }
+  const unsigned int next = pos + CharLen(key, pos);
+  for (const char* c : kAfter) {
+    if (BytesAre(key, next, c, kKanaBytes)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RewriteDoubleNN(const std::string& key, unsigned int& pos, std::string& corrected,
@@ -218,6 +239,9 @@ bool KeyCorrector::CorrectKey(const std::string& key, InputMode mode) {
   Clear();
   if (mode == KANA || key.empty()) return false;
   original_key_ = key;
+  alignment_.reserve(key.size());
+  rev_alignment_.reserve(key.size() + key.size() / 2 + 8);
+  corrected_key_.reserve(key.size() + 8);
   using Rule = bool (*)(const std::string&, unsigned int&, std::string&,
                         std::vector<unsigned int>&, std::vector<unsigned int>&);
   static const Rule kRules[] = {RewriteDoubleNN, RewriteNN,       RewriteYU,
@@ -225,10 +249,12 @@ bool KeyCorrector::CorrectKey(const std::string& key, InputMode mode) {
   unsigned int p = 0;
   while (p < original_key_.size()) {
     bool applied = false;
-    for (Rule rule : kRules) {
-      if (rule(original_key_, p, corrected_key_, alignment_, rev_alignment_)) {
-        applied = true;
-        break;
+    if (MayRewrite(original_key_, p)) {
+      for (Rule rule : kRules) {
+        if (rule(original_key_, p, corrected_key_, alignment_, rev_alignment_)) {
+          applied = true;
+          break;
+        }
       }
     }
     if (applied) continue;

@@ -1,5 +1,6 @@
 #include "ime/converter/lattice.h"
 
+#include <algorithm>
 #include <set>
 
 #include "ime/base/code_converter.h"
@@ -123,6 +124,9 @@ Lattice Lattice::GetBunsetsu(unsigned s) const {
 }
 
 bool Lattice::ExpandCombinedWord() {
+  if (std::all_of(words.begin(), words.end(), [](const Word* w) { return w->partCount == 1; })) {
+    return false;
+  }
   bool replaced = false;
   std::vector<Word*> expanded;
   expanded.reserve(words.size());
@@ -237,6 +241,16 @@ void Lattice::RewriteSuuji() {
 }
 
 void VirtualContextNodeFilter(Lattice& lattice) {
+  // Most paths hold no context word: nothing to remove.
+  bool any_context = false;
+  for (const Word* w : lattice.words) {
+    if (w->historyReadingPos != -1 && w->historyTextPos != -1) lattice.contextFlag = 1;
+    if (w->surface.empty() && w->reading.empty()) any_context = true;
+  }
+  if (!any_context) {
+    lattice.wordCount = static_cast<uint32_t>(lattice.words.size());
+    return;
+  }
   std::vector<Word*> kept;
   std::vector<int> kept_segments;
   kept.reserve(lattice.words.size());

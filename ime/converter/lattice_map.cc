@@ -133,46 +133,52 @@ bool Graph::Process(Word* v, unsigned k) {
   while (frames_.size() > base) {
     Frame& f = frames_.back();
     Word* const node = f.node;
+    BackwardEdge* e = f.edge;
+    BackwardEdge* best = f.best;
+    double best_cost = f.bestCost;
     Word* source = nullptr;
-    unsigned source_want = 0;
-    for (; f.edge != nullptr; f.edge = f.edge->next) {
-      BackwardEdge* e = f.edge;
+    for (; e != nullptr; e = e->next) {
       Word* from = e->from;
       if (from == nullptr) {
         continue;
       }
-      if (from->pathCosts.size() <= e->nextPathIndex) {
+      const uint32_t index = e->nextPathIndex;
+      if (from->pathCosts.size() <= index) {
         if (from->done) {
           continue;
         }
         source = from;
-        source_want = e->nextPathIndex + 1;
         break;
       }
-      const double candidate = e->cost + from->pathCosts[e->nextPathIndex];
-      if (f.best == nullptr || candidate < f.bestCost) {
-        f.best = e;
-        f.bestCost = candidate;
+      const double candidate = e->cost + from->pathCosts[index];
+      if (best == nullptr || candidate < best_cost) {
+        best = e;
+        best_cost = candidate;
       }
     }
     if (source != nullptr) {
-      frames_.push_back({source, source_want, source->edges, nullptr, 0.0});
+      // Resumed at the same edge once the source has the path.
+      f.edge = e;
+      f.best = best;
+      f.bestCost = best_cost;
+      frames_.push_back({source, e->nextPathIndex + 1, source->edges, nullptr, 0.0});
       continue;
     }
-    if (f.best == nullptr) {
+    if (best == nullptr) {
       node->done = 1;
       frames_.pop_back();
       continue;
     }
-    node->pathCosts.push_back(static_cast<double>(node->cost) + f.bestCost);
-    node->pathLinks.emplace_back(f.best->from, static_cast<int>(f.best->nextPathIndex));
-    ++f.best->nextPathIndex;
+    node->pathCosts.push_back(static_cast<double>(node->cost) + best_cost);
+    node->pathLinks.emplace_back(best->from, static_cast<int>(best->nextPathIndex));
+    ++best->nextPathIndex;
     if (node->done || node->pathCosts.size() >= f.want) {
       frames_.pop_back();
       continue;
     }
     f.edge = node->edges;
     f.best = nullptr;
+    f.bestCost = 0.0;
   }
   return v->pathCosts.size() >= k;
 }
@@ -278,21 +284,26 @@ bool AddEdge(Word* from, Word* to, unsigned short cost) {
 
 namespace {
 
-// A map from a 16-bit id to a 32-bit slot over 256 entries, emptied in
+// A map from a 16-bit id to a 32-bit value over 256 entries, emptied in
 // one step; Find returns null once it is full.
 class SmallIdMap {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
   void Clear() {
-    for (uint32_t& v : values_) v = kNone;
+    if (++stamp_ == 0) {
+      for (uint32_t& s : stamps_) s = 0;
+      stamp_ = 1;
+    }
   }
-  // The slot of id (kNone when new), or null when the map is full.
+  // The value of id (kNone when new), or null when the map is full.
   uint32_t* Find(unsigned short id) {
     size_t h = id % kSlots;
     for (size_t probe = 0; probe < kSlots; ++probe, h = (h + 1) % kSlots) {
-      if (values_[h] == kNone) {
+      if (stamps_[h] != stamp_) {
+        stamps_[h] = stamp_;
         ids_[h] = id;
+        values_[h] = kNone;
         return &values_[h];
       }
       if (ids_[h] == id) return &values_[h];
@@ -302,6 +313,8 @@ class SmallIdMap {
 
  private:
   static constexpr size_t kSlots = 256;
+  uint32_t stamp_ = 1;
+  uint32_t stamps_[kSlots] = {};
   uint16_t ids_[kSlots] = {};
   uint32_t values_[kSlots] = {};
 };
@@ -377,8 +390,8 @@ class PositionCosts {
 
 PositionCosts g_position_costs;
 
-// An edge from the edge allocator, pushed on the front of to's list.
-void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, Word* to, double cost) {
+// An edge from the edge allocator, pushed on the front of the list at head.
+void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, BackwardEdge** head, double cost) {
   BackwardEdge* edge = allocator->NewEdge();
   if (edge == nullptr) {
     return;
@@ -386,8 +399,8 @@ void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, Word* to, double co
   edge->from = from;
   edge->cost = cost;
   edge->nextPathIndex = 0;
-  edge->next = to->edges;
-  to->edges = edge;
+  edge->next = *head;
+  *head = edge;
 }
 
 }  // namespace
@@ -405,9 +418,11 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
                                                  ConnectorFactory::GetConnector(), to->lid);
     const std::vector<Word*>& words = g_position_costs.words();
     const std::vector<uint16_t>& index = g_position_costs.rid_index();
+    BackwardEdge* head = to->edges;
     for (size_t i = 0; i < words.size(); ++i) {
-      LinkEdge(allocator, words[i], to, static_cast<double>(costs[index[i]]));
+      LinkEdge(allocator, words[i], &head, static_cast<double>(costs[index[i]]));
     }
+    to->edges = head;
     return;
   }
   SegmenterInterface* segmenter = useSegmenter ? SegmenterFactory::GetSegmenter() : nullptr;
@@ -421,7 +436,7 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
     if (cost == 65535) {
       c = connector == nullptr ? 65535 : connector->GetConnectionCost(w->rid, to->lid);
     }
-    LinkEdge(allocator, w, to, static_cast<double>(c));
+    LinkEdge(allocator, w, &to->edges, static_cast<double>(c));
   }
 }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ime/base/factory.h"
 #include "ime/base/word.h"
+#include "ime/base/word_allocator.h"
 #include "ime/dict/dict_format.h"
 #include "ime/dict/dictionary_utility.h"
 
@@ -381,6 +383,8 @@ void DictFile::AppendWords(uint32_t id, const std::string& reading, RecordFilter
                            unsigned limit, std::vector<Word*>* out) const {
   Cursor cursor;
   if (limit == 0 || !Records(id, &cursor)) return;
+  WordAllocatorInterface* allocator = WordAllocatorFactory::GetWordAllocator();
+  if (allocator == nullptr) return;
   unsigned added = 0;
   uint8_t flags;
   size_t length;
@@ -389,10 +393,10 @@ void DictFile::AppendWords(uint32_t id, const std::string& reading, RecordFilter
       Skip(&cursor, length);
       continue;
     }
-    Word* word = Word::NewWord();
+    Word* word = allocator->NewWord();
     if (word == nullptr) return;
     if (!DecodePeeked(&cursor, flags, length, reading, word)) {
-      Word::Recycle(word);
+      allocator->Recycle(word);
       return;
     }
     out->push_back(word);

@@ -53,15 +53,33 @@ std::vector<unsigned int> CodePoints(const std::string& s) {
   return out;
 }
 
+// A word as the rules see it: whether it is one character, and that
+// character.
+struct OneChar {
+  bool single = false;
+  unsigned int c = 0;
+};
+
+OneChar AsOneChar(const std::string& s) {
+  OneChar w;
+  unsigned int len = 0;
+  const unsigned int c = CodeConverter::UTF8ToUCS4(s.data(), s.data() + s.size(), &len);
+  if (!s.empty() && len == s.size()) {
+    w.single = true;
+    w.c = c;
+  }
+  return w;
+}
+
 // Maps each one-character word among the first count.
 template <typename Map>
 void MapSingleCharWords(std::vector<std::string>& words, unsigned count, Map map) {
   const size_t n = std::min<size_t>(count, words.size());
   for (size_t i = 0; i < n; ++i) {
-    const std::vector<unsigned int> chars = CodePoints(words[i]);
-    if (chars.size() != 1) continue;
-    const unsigned int to = map(chars[0]);
-    if (to != chars[0]) words[i] = CodeConverter::UCS4ToUTF8(to);
+    const OneChar w = AsOneChar(words[i]);
+    if (!w.single) continue;
+    const unsigned int to = map(w.c);
+    if (to != w.c) words[i] = CodeConverter::UCS4ToUTF8(to);
   }
 }
 
@@ -79,23 +97,22 @@ void MapChars(std::string& text, Map map) {
   CodeConverter::UCS4ListToUTF8Append(chars, &text);
 }
 
-bool IsOneDigit(const std::vector<unsigned int>& w) { return w.size() == 1 && Util::IsNumber(w[0]); }
+bool IsOneDigit(const OneChar& w) { return w.single && Util::IsNumber(w.c); }
 
-bool IsOne(const std::vector<unsigned int>& w, unsigned int c) { return w.size() == 1 && w[0] == c; }
+bool IsOne(const OneChar& w, unsigned int c) { return w.single && w.c == c; }
 
-// The number-connector replacements over words as code-point lists: the
-// new character at each index, 0 where nothing changes.
-std::vector<unsigned int> NumberConnectors(const std::vector<std::vector<unsigned int>>& words) {
+// The number-connector replacements over words: the new character at each
+// index, 0 where nothing changes.
+std::vector<unsigned int> NumberConnectors(const std::vector<OneChar>& words) {
   std::vector<unsigned int> to(words.size(), 0);
   for (size_t k = 1; k < words.size(); ++k) {
-    const std::vector<unsigned int>& p = words[k - 1];
-    const std::vector<unsigned int>& c = words[k];
+    const OneChar& p = words[k - 1];
+    const OneChar& c = words[k];
     if (IsOneDigit(p) && IsOne(c, kIdeographicFullStop)) to[k] = kFullWidthFullStop;
     if (k >= 2 && IsOneDigit(words[k - 2]) && IsOne(p, kIdeographicComma) && IsOneDigit(c)) {
       to[k - 1] = kFullWidthComma;
     }
-    if (p.size() == 1 && IsOne(c, kProlongedSound) &&
-        (Util::IsNumber(p[0]) || Util::IsRomaji(p[0]))) {
+    if (p.single && IsOne(c, kProlongedSound) && (Util::IsNumber(p.c) || Util::IsRomaji(p.c))) {
       to[k] = kFullWidthHyphen;
     }
   }
@@ -130,8 +147,8 @@ int UserPreferencer::ModifySymbolStyle(std::vector<std::string>& words, unsigned
 
 int UserPreferencer::ModifyNumberConnector(std::vector<std::string>& words, unsigned count) {
   const size_t n = std::min<size_t>(count, words.size());
-  std::vector<std::vector<unsigned int>> chars(n);
-  for (size_t i = 0; i < n; ++i) chars[i] = CodePoints(words[i]);
+  std::vector<OneChar> chars(n);
+  for (size_t i = 0; i < n; ++i) chars[i] = AsOneChar(words[i]);
   const std::vector<unsigned int> to = NumberConnectors(chars);
   for (size_t i = 0; i < n; ++i) {
     if (to[i] != 0) words[i] = CodeConverter::UCS4ToUTF8(to[i]);
@@ -154,9 +171,8 @@ int UserPreferencer::ModifySymbolStyle(std::string& text, int style) {
 int UserPreferencer::ModifyNumberConnector(std::string& text) {
   std::vector<unsigned int> chars = CodePoints(text);
   if (chars.size() < 2) return 0;
-  std::vector<std::vector<unsigned int>> words;
-  words.reserve(chars.size());
-  for (unsigned int c : chars) words.push_back({c});
+  std::vector<OneChar> words(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) words[i] = {true, chars[i]};
   const std::vector<unsigned int> to = NumberConnectors(words);
   if (std::all_of(to.begin(), to.end(), [](unsigned int c) { return c == 0; })) return 0;
   for (size_t i = 0; i < chars.size(); ++i) {
