@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string_view>
 
 #include "ime/base/code_converter.h"
 
@@ -35,11 +36,11 @@ const char kNumberDelimiters[] = "~!@#$%^&*-_+=|:;,./<>?";
 static_assert(sizeof(kNumberDelimiters) - 1 == 22, "number delimiters");
 
 struct BracketPair {
-  const char* open;
-  const char* close;
+  std::string_view open;
+  std::string_view close;
 };
 
-const BracketPair kBrackets[] = {
+constexpr BracketPair kBrackets[] = {
     {"(", ")"},   {"<", ">"},   {"[", "]"},   {"{", "}"},   {"〈", "〉"},
     {"《", "》"}, {"「", "」"}, {"『", "』"}, {"【", "】"}, {"〔", "〕"},
     {"（", "）"}, {"＜", "＞"}, {"［", "］"}, {"｛", "｝"}, {"｢", "｣"},
@@ -252,11 +253,7 @@ bool Util::IsLearnFilterPun(const std::string& s) {
 
 bool Util::IsBlackPoint(const std::string& s) { return s == "・"; }
 
-// Every bracket is one character of at most this many bytes.
-constexpr size_t kMaxBracketBytes = 3;
-
 bool Util::IsOpenBracket(const std::string& s) {
-  if (s.empty() || s.size() > kMaxBracketBytes) return false;
   for (const BracketPair& b : kBrackets) {
     if (s == b.open) return true;
   }
@@ -264,7 +261,6 @@ bool Util::IsOpenBracket(const std::string& s) {
 }
 
 bool Util::IsCloseBracket(const std::string& s) {
-  if (s.empty() || s.size() > kMaxBracketBytes) return false;
   for (const BracketPair& b : kBrackets) {
     if (s == b.close) return true;
   }

@@ -127,7 +127,7 @@ unsigned PathCostToUnsigned(double cost) {
 
 void Extract(const std::vector<Word*>& path, double cost, int m, const int* segmentEnds,
              const int* segmentFlags, Lattice& lattice, bool expandCompounds) {
-  lattice = Lattice();
+  lattice.Reset();
   lattice.cost = cost;
   if (path.size() >= 2) {
     lattice.words.assign(path.rbegin() + 1, path.rend() - 1);
@@ -184,13 +184,21 @@ void Extract(const std::vector<Word*>& path, double cost, int m, const int* segm
 void ExtractLattices(std::vector<std::vector<Word*>>& paths, std::vector<double>& costs,
                      std::vector<Lattice>& out, int m, const int* segmentEnds,
                      const int* segmentFlags, bool expandCompounds) {
-  out.clear();
-  out.reserve(paths.size());
+  // One lattice per path; the lattices already in out are reused.
+  out.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    out.emplace_back();
-    Extract(paths[i], i < costs.size() ? costs[i] : 0.0, m, segmentEnds, segmentFlags, out.back(),
+    Extract(paths[i], i < costs.size() ? costs[i] : 0.0, m, segmentEnds, segmentFlags, out[i],
             expandCompounds);
   }
+}
+
+void SearchAndExtract(int k, std::vector<Lattice>& out, int m, const int* segmentEnds,
+                      const int* segmentFlags, bool expandCompounds) {
+  // Kept for their storage: one search runs at a time.
+  static std::vector<std::vector<Word*>> paths;
+  static std::vector<double> costs;
+  KShortestPathInto(k < 0 ? 0u : static_cast<unsigned>(k), paths, costs);
+  ExtractLattices(paths, costs, out, m, segmentEnds, segmentFlags, expandCompounds);
 }
 
 void Convert(const std::string& reading, const HistoryInfoString& history, int m,
@@ -198,10 +206,7 @@ void Convert(const std::string& reading, const HistoryInfoString& history, int m
              int k, bool connectToEnds, bool expandCompounds, bool sentencePenalties) {
   BuildGraphForHistory(reading, history, limit);
   BuildGraph(reading, m, segmentEnds, segmentFlags, limit, connectToEnds, sentencePenalties);
-  std::vector<std::vector<Word*>> paths;
-  std::vector<double> costs;
-  KShortestPath(k < 0 ? 0u : static_cast<unsigned>(k), paths, costs);
-  ExtractLattices(paths, costs, out, m, segmentEnds, segmentFlags, expandCompounds);
+  SearchAndExtract(k, out, m, segmentEnds, segmentFlags, expandCompounds);
 }
 
 void ConvertReuseGraph(int m, const int* segmentEnds, const int* segmentFlags,
@@ -228,10 +233,7 @@ void ConvertReuseGraph(int m, const int* segmentEnds, const int* segmentFlags,
   }
   for (BackwardEdge* e = eos->edges; e != nullptr; e = e->next) e->cost = 0;
 
-  std::vector<std::vector<Word*>> paths;
-  std::vector<double> costs;
-  KShortestPath(k < 0 ? 0u : static_cast<unsigned>(k), paths, costs);
-  ExtractLattices(paths, costs, out, m, segmentEnds, segmentFlags, expandCompounds);
+  SearchAndExtract(k, out, m, segmentEnds, segmentFlags, expandCompounds);
 }
 
 void ReconvertReading(const std::string& text, std::vector<Lattice>& out) {
@@ -258,7 +260,9 @@ int InnerConvert(const char* reading, HistoryInfoString* history,
   GraphRelease release;
   const std::string key(reading);
 
-  std::vector<Lattice> paths;
+  // Kept for their storage: one conversion runs at a time.
+  static std::vector<Lattice> paths;
+  static std::vector<Lattice> rerun;
   Convert(key, *history, constraints.count, constraints.ends, constraints.flags, paths, 512, 5,
           true, true, false);
   if (paths.empty()) return 0;
@@ -266,7 +270,6 @@ int InnerConvert(const char* reading, HistoryInfoString* history,
   bool replaced = false;
   const bool any_single = std::any_of(paths.begin(), paths.end(), IsSingleSegmentPath);
   if (!(IsSingleSegmentPath(paths[0]) && paths[0].contextFlag) && any_single) {
-    std::vector<Lattice> rerun;
     Convert(key, HistoryInfoString(), constraints.count, constraints.ends, constraints.flags,
             rerun, 512, 5, false, true, true);
     if (!g_kanavo_shell_properties.enhancedMode) {
@@ -299,11 +302,16 @@ int InnerConvert(const char* reading, HistoryInfoString* history,
   }
   if (chosen->words.size() < 3 || chosen->segmentIndexes.size() != chosen->words.size()) return 0;
 
-  WordSplitMap.clear();
+  ClearWordSplitMap();
   GetBasicSegment(*chosen);
   const std::vector<Word*>& words = chosen->words;
   const std::vector<int>& segments = chosen->segmentIndexes;
   const size_t n = words.size();
+  surfaces->reserve(surfaces->size() + n - 2);
+  descriptions->reserve(descriptions->size() + n - 2);
+  readingLengths->reserve(readingLengths->size() + n - 2);
+  segmentEnds->reserve(segmentEnds->size() + n - 1);
+  segmentEnds2->reserve(segmentEnds2->size() + n - 1);
   for (size_t i = 1; i + 1 < n; ++i) {
     const Word* w = words[i];
     surfaces->push_back(w->surface);
@@ -347,7 +355,9 @@ int InnerConvertList(const char* reading, HistoryInfoString* history,
   GraphRelease release;
   const std::string key(reading);
 
-  std::vector<Lattice> paths;
+  // Kept for their storage: one conversion runs at a time.
+  static std::vector<Lattice> paths;
+  static std::vector<Lattice> rerun;
   Convert(key, *history, constraints.count, constraints.ends, constraints.flags, paths, 512, 5,
           true, true, false);
   if (paths.empty()) return 0;
@@ -355,7 +365,6 @@ int InnerConvertList(const char* reading, HistoryInfoString* history,
   bool replaced = false;
   const bool any_single = std::any_of(paths.begin(), paths.end(), IsSingleSegmentPath);
   if (!(IsSingleSegmentPath(paths[0]) && paths[0].contextFlag) && any_single) {
-    std::vector<Lattice> rerun;
     ConvertReuseGraph(constraints.count, constraints.ends, constraints.flags, rerun,
                       FirstWordLidIsContent(paths[0]) ? 20 : 5, true);
     if (!rerun.empty() && IsSingleSegmentPath(rerun[0])) {

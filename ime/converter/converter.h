@@ -97,6 +97,9 @@ void ReconvertReading(const std::string& text, std::vector<Lattice>& out);
 void ExtractLattices(std::vector<std::vector<Word*>>& paths, std::vector<double>& costs,
                      std::vector<Lattice>& out, int m, const int* segmentEnds,
                      const int* segmentFlags, bool expandCompounds);
+// The k best paths of the converter's current lattice, extracted into out.
+void SearchAndExtract(int k, std::vector<Lattice>& out, int m, const int* segmentEnds,
+                      const int* segmentFlags, bool expandCompounds);
 // One path (end node first) into a Lattice with its segment numbering.
 void Extract(const std::vector<Word*>& path, double cost, int m, const int* segmentEnds,
              const int* segmentFlags, Lattice& lattice, bool expandCompounds);

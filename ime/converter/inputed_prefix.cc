@@ -33,13 +33,11 @@ bool IsNeutralId(unsigned short id) { return id >= 573 && id <= 579; }
 
 unsigned short ToCost16(unsigned cost) { return cost > 65535 ? 65535 : static_cast<unsigned short>(cost); }
 
-// The k best paths of the converter's current graph, compounds expanded.
-std::vector<Lattice> SearchPaths(unsigned k) {
-  std::vector<std::vector<Word*>> paths;
-  std::vector<double> costs;
-  KShortestPath(k, paths, costs);
-  std::vector<Lattice> lattices;
-  ExtractLattices(paths, costs, lattices, 0, nullptr, nullptr, true);
+// The k best paths of the converter's current graph, compounds expanded,
+// valid until the next call (kept for their storage).
+std::vector<Lattice>& SearchPaths(unsigned k) {
+  static std::vector<Lattice> lattices;
+  SearchAndExtract(static_cast<int>(k), lattices, 0, nullptr, nullptr, true);
   return lattices;
 }
 
@@ -51,7 +49,14 @@ void AppendPredictions(const std::map<unsigned short, unsigned short>& contexts,
                        std::vector<std::string>* descriptions, std::vector<unsigned short>* rids,
                        std::vector<unsigned short>* lids) {
   BuildGraphForPrediction(contexts);
-  std::vector<Lattice> lattices = SearchPaths(kPredictionPaths);
+  std::vector<Lattice>& lattices = SearchPaths(kPredictionPaths);
+  readings->reserve(readings->size() + lattices.size());
+  surfaces->reserve(surfaces->size() + lattices.size());
+  termProperties->reserve(termProperties->size() + lattices.size());
+  costs->reserve(costs->size() + lattices.size());
+  descriptions->reserve(descriptions->size() + lattices.size());
+  if (rids != nullptr) rids->reserve(rids->size() + lattices.size());
+  if (lids != nullptr) lids->reserve(lids->size() + lattices.size());
   for (Lattice& l : lattices) {
     if (!HasRealWords(l)) continue;
     const std::string surface = l.GetWord();
@@ -124,7 +129,7 @@ std::map<unsigned short, unsigned short> MakePredictionContexts(const std::strin
   history.texts.push_back(text);
   GraphRelease release;
   BuildGraphForPredictionHistory(history, kHistoryLookupLimit);
-  const std::vector<Lattice> lattices = SearchPaths(kHistoryPaths);
+  const std::vector<Lattice>& lattices = SearchPaths(kHistoryPaths);
   double window = kMaxWindow;
   if (!lattices.empty() && lattices[0].cost + kContextWindow < kMaxWindow) {
     window = lattices[0].cost + kContextWindow;

@@ -12,6 +12,24 @@ std::map<std::string, WordSplitNode> WordSplitMap;
 
 namespace {
 
+// Entries taken out of WordSplitMap by ClearWordSplitMap, reused for new
+// surfaces.
+std::vector<std::map<std::string, WordSplitNode>::node_type> g_spare_split_nodes;
+constexpr size_t kMaxSpareSplitNodes = 64;
+
+// The entry of surface in WordSplitMap, made when absent.
+WordSplitNode& SplitEntry(const std::string& surface) {
+  auto it = WordSplitMap.find(surface);
+  if (it != WordSplitMap.end()) return it->second;
+  if (g_spare_split_nodes.empty()) return WordSplitMap[surface];
+  auto node = std::move(g_spare_split_nodes.back());
+  g_spare_split_nodes.pop_back();
+  node.key() = surface;
+  node.mapped().readingEnds.clear();
+  node.mapped().surfaceEnds.clear();
+  return WordSplitMap.insert(std::move(node)).position->second;
+}
+
 const unsigned short kNumeral = 484;
 const unsigned short kNumberConnector = 480;
 
@@ -38,6 +56,26 @@ Word* NewSentinel(const char* text) {
 bool IsSuffixId(unsigned short id) {
   return InRange(id, 1, 143) || InRange(id, 424, 445) || InRange(id, 467, 479) ||
          InRange(id, 489, 543) || InRange(id, 573, 772);
+}
+
+void ClearWordSplitMap() {
+  while (!WordSplitMap.empty()) {
+    auto node = WordSplitMap.extract(WordSplitMap.begin());
+    if (g_spare_split_nodes.size() < kMaxSpareSplitNodes) {
+      g_spare_split_nodes.push_back(std::move(node));
+    }
+  }
+}
+
+void Lattice::Reset() {
+  cost = 0.0;
+  wordCount = 0;
+  words.clear();
+  segmentIndexes.clear();
+  segmentCount = 0;
+  filterFlags = 0;
+  rewrittenFlag = 0;
+  contextFlag = 0;
 }
 
 bool Lattice::RealWords(size_t* first, size_t* last) const {
@@ -390,9 +428,14 @@ void GetBasicSegment(Lattice& lattice) {
     return;
   }
   const size_t last = words.size() - 2;
-  std::string reading;
-  std::string surface;
-  WordSplitNode node;
+  // Kept for their storage: the converter runs one request at a time.
+  static std::string reading;
+  static std::string surface;
+  static WordSplitNode node;
+  reading.clear();
+  surface.clear();
+  node.readingEnds.clear();
+  node.surfaceEnds.clear();
   for (size_t i = 1; i <= last; ++i) {
     const Word* w = words[i];
     reading += w->reading;
@@ -405,13 +448,14 @@ void GetBasicSegment(Lattice& lattice) {
       node.surfaceEnds.push_back(static_cast<int>(CodeConverter::GetUTF8StrLength(surface)));
     }
     if (ends_segment) {
-      WordSplitNode& entry = WordSplitMap[surface];
+      WordSplitNode& entry = SplitEntry(surface);
       if (entry.surfaceEnds.empty()) {
         entry = node;
       }
       reading.clear();
       surface.clear();
-      node = WordSplitNode();
+      node.readingEnds.clear();
+      node.surfaceEnds.clear();
     }
   }
 }

@@ -31,6 +31,8 @@ class Lattice {
   // Merge "number separator number" segments into one.
   void RewriteDecimal();
   void RewriteSuuji();
+  // Every field as in a new lattice; the lists keep their storage.
+  void Reset();
 
   double cost = 0.0;
   uint32_t wordCount = 0;
@@ -56,6 +58,9 @@ struct WordSplitNode {
 
 // Segment surface -> its basic-word ends.
 KESTU_EXPORT extern std::map<std::string, WordSplitNode> WordSplitMap;
+// Empties WordSplitMap, keeping some of its entries' storage for the next
+// entries GetBasicSegment records.
+void ClearWordSplitMap();
 
 // Sets the context flag when a word comes from the committed history and
 // drops the empty context words.

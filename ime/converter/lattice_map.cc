@@ -238,6 +238,36 @@ int Graph::MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths,
   return appended;
 }
 
+int Graph::MSAforKSPInto(unsigned k, std::vector<std::vector<Word*>>& paths,
+                         std::vector<double>& costs) {
+  costs.clear();
+  size_t kept = 0;
+  if (start_ == nullptr || end_ == nullptr) {
+    paths.resize(0);
+    return -1;
+  }
+  Process(end_, k);
+  int appended = 0;
+  if (!end_->pathCosts.empty() && k != 0) {
+    const size_t count = std::min<size_t>(k, end_->pathCosts.size());
+    if (paths.size() < count) paths.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+      paths[i].clear();
+      if (!GetPath(end_, i, paths[i])) {
+        appended = 0;
+        break;
+      }
+      costs.push_back(end_->pathCosts[i]);
+      ++appended;
+      kept = i + 1;
+    }
+  }
+  // Lists past the paths found are dropped; their storage goes with them
+  // only when the search found fewer paths than before.
+  paths.resize(kept);
+  return appended;
+}
+
 int Graph::MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths) {
   std::vector<double> costs;
   return MSAforKSP(k, paths, costs);
@@ -467,6 +497,11 @@ void ClearGraph(LatticeMap& map) {
 
 int KShortestPath(unsigned k, std::vector<std::vector<Word*>>& paths, std::vector<double>& costs) {
   return g_graph.MSAforKSP(k, paths, costs);
+}
+
+int KShortestPathInto(unsigned k, std::vector<std::vector<Word*>>& paths,
+                      std::vector<double>& costs) {
+  return g_graph.MSAforKSPInto(k, paths, costs);
 }
 
 bool WordEqual(const Word* a, const Word* b) {

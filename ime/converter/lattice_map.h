@@ -68,6 +68,10 @@ class Graph {
   // end, else the number of paths appended.
   int MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths, std::vector<double>& costs);
   int MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths);
+  // The same paths in place of what paths and costs held, reusing the
+  // storage of the lists already there; returns what MSAforKSP returns.
+  int MSAforKSPInto(unsigned k, std::vector<std::vector<Word*>>& paths,
+                    std::vector<double>& costs);
 
  private:
   // A node whose next path is being chosen: the scan of its incoming edges
@@ -108,6 +112,9 @@ void AddOneGram(Word* w);
 // stay.
 void ClearGraph(LatticeMap& map);
 int KShortestPath(unsigned k, std::vector<std::vector<Word*>>& paths, std::vector<double>& costs);
+// KShortestPath into lists kept for their storage (MSAforKSPInto).
+int KShortestPathInto(unsigned k, std::vector<std::vector<Word*>>& paths,
+                      std::vector<double>& costs);
 // Same surface, reading, lid and rid.
 bool WordEqual(const Word* a, const Word* b);
 

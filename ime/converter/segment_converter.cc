@@ -108,8 +108,11 @@ void ConvertBunsetsu(const Lattice& path, unsigned s, std::vector<std::string>& 
   if (given.words.size() < 2) return;
   const size_t m = RealWordCount(given);
 
-  std::vector<Lattice> candidates;
-  if (!reading.empty()) {
+  // Kept for its storage (up to 256 paths): one request runs at a time.
+  static std::vector<Lattice> candidates;
+  if (reading.empty()) {
+    candidates.clear();
+  } else {
     const int end = static_cast<int>(reading.size());
     const int fixed = 1;
     Convert(reading, HistoryInfoString(), 1, &end, &fixed, candidates, 512, 256, false, true,

@@ -250,7 +250,8 @@ void InnerSystemCand(const char* reading, std::vector<std::string>* surfaces,
   if (reading[0] == '\0') return;
   GraphRelease release;
 
-  std::vector<Lattice> paths;
+  // Kept for its storage: one request runs at a time.
+  static std::vector<Lattice> paths;
   Convert(reading, HistoryInfoString(), 0, nullptr, nullptr, paths, 512, 10, false, true, true);
   const auto single = std::find_if(paths.begin(), paths.end(), IsSingleSegmentPath);
   if (single == paths.end()) return;

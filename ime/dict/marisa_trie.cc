@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -66,14 +67,33 @@ bool MarisaTrie::map(const void* region, size_t size) {
   }
 }
 
+size_t MarisaTrie::CacheSlot(const std::string& key) {
+  return std::hash<std::string>()(key) % kCacheSlots;
+}
+
 bool MarisaTrie::lookup(const std::string& key, uint32_t* id) const {
   if (!mapped_) return false;
+  CachedLookup* cached = nullptr;
+  if (key.size() <= kMaxCachedKey) {
+    if (!lookup_cache_) lookup_cache_.reset(new CachedLookup[kCacheSlots]);
+    cached = &lookup_cache_[CacheSlot(key)];
+    if (cached->valid && cached->key == key) {
+      if (cached->found) *id = cached->id;
+      return cached->found;
+    }
+  }
   try {
     marisa::Agent& agent = agent_;
     agent.set_query(key.data(), key.size());
-    if (!trie_.lookup(agent)) return false;
-    *id = static_cast<uint32_t>(agent.key().id());
-    return true;
+    const bool found = trie_.lookup(agent);
+    if (found) *id = static_cast<uint32_t>(agent.key().id());
+    if (cached != nullptr) {
+      cached->key = key;
+      cached->found = found;
+      cached->id = found ? *id : 0;
+      cached->valid = true;
+    }
+    return found;
   } catch (const std::exception&) {
     return false;
   }
@@ -95,11 +115,25 @@ bool MarisaTrie::restore(uint32_t id, std::string* key) const {
 void MarisaTrie::find(const std::string& key, std::vector<Prefix>* out, size_t limit) const {
   out->clear();
   if (!mapped_) return;
+  CachedFind* cached = nullptr;
+  if (key.size() <= kMaxCachedKey && limit == kMaxPrefixes) {
+    if (!find_cache_) find_cache_.reset(new CachedFind[kCacheSlots]);
+    cached = &find_cache_[CacheSlot(key)];
+    if (cached->valid && cached->key == key) {
+      out->assign(cached->prefixes.begin(), cached->prefixes.end());
+      return;
+    }
+  }
   try {
     marisa::Agent& agent = agent_;
     agent.set_query(key.data(), key.size());
     while (out->size() < limit && trie_.common_prefix_search(agent)) {
       out->push_back({static_cast<uint32_t>(agent.key().id()), agent.key().length()});
+    }
+    if (cached != nullptr) {
+      cached->key = key;
+      cached->prefixes.assign(out->begin(), out->end());
+      cached->valid = true;
     }
   } catch (const std::exception&) {
     out->clear();
@@ -123,6 +157,8 @@ void MarisaTrie::predict(const std::string& key, std::vector<Completion>* out,
 }
 
 void MarisaTrie::clear() {
+  lookup_cache_.reset();
+  find_cache_.reset();
   trie_.clear();
   mapped_ = false;
   copy_.clear();

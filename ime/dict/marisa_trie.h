@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,31 @@ class MarisaTrie {
   MarisaTrie(const MarisaTrie&) = delete;
   MarisaTrie& operator=(const MarisaTrie&) = delete;
 
+  // The last answers of lookup and find by key: the conversions of one
+  // request look the same keys up again. Made on first use, emptied by
+  // clear.
+  struct CachedLookup {
+    std::string key;
+    uint32_t id = 0;
+    bool found = false;
+    bool valid = false;
+  };
+  struct CachedFind {
+    std::string key;
+    std::vector<Prefix> prefixes;
+    bool valid = false;
+  };
+  static constexpr size_t kCacheSlots = 64;
+  static constexpr size_t kMaxCachedKey = 128;  // bytes; longer keys are not kept
+  static size_t CacheSlot(const std::string& key);
+
   marisa::Trie trie_;
   // One agent for every search: its buffers stay allocated between calls.
   // The engine runs one request at a time, and no search runs inside
   // another.
   mutable marisa::Agent agent_;
+  mutable std::unique_ptr<CachedLookup[]> lookup_cache_;
+  mutable std::unique_ptr<CachedFind[]> find_cache_;
   bool mapped_ = false;
   std::vector<uint64_t> copy_;  // the image, when misaligned in the region
 };
