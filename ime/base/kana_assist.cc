@@ -29,6 +29,15 @@ MappingScheme* g_half_alphabet = nullptr;
 MappingScheme* g_full_alphabet = nullptr;
 kanavoscheme::RomajiPredictScheme* g_romaji_predict = nullptr;
 
+// FNV-1a over the bytes: the keys are a few bytes long.
+struct ViewHash {
+  size_t operator()(std::string_view v) const {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : v) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+
 // The keys of a scheme of the greedy conversions with every leading piece
 // of them, so that a match grows one character at a time and stops where
 // no key goes on. The text is the scheme's table.
@@ -58,7 +67,7 @@ class PrefixIndex {
   }
 
  private:
-  std::unordered_map<std::string_view, Entry> entries_;
+  std::unordered_map<std::string_view, Entry, ViewHash> entries_;
 };
 
 PrefixIndex* g_romaji_index = nullptr;
@@ -80,6 +89,25 @@ class Chars {
   explicit Chars(const std::string& text) {
     CodeConverter::UTF8ToUCS4List(text, cps_);
     offsets_.reserve(cps_.size() + 1);
+    // Well-formed text encodes back to itself: no need to build it again.
+    size_t pos = 0;
+    bool same = true;
+    for (unsigned int c : cps_) {
+      char buf[8];
+      const int n = c == 0 ? 0 : CodeConverter::UCS4ToUTF8(c, buf);
+      if (n == 0 || text.compare(pos, static_cast<size_t>(n), buf, static_cast<size_t>(n)) != 0) {
+        same = false;
+        break;
+      }
+      offsets_.push_back(pos);
+      pos += static_cast<size_t>(n);
+    }
+    if (same && pos == text.size()) {
+      utf8_ = text;
+      offsets_.push_back(pos);
+      return;
+    }
+    offsets_.clear();
     for (unsigned int c : cps_) {
       offsets_.push_back(utf8_.size());
       CodeConverter::UCS4ToUTF8Append(c, &utf8_);

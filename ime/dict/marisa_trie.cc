@@ -101,11 +101,22 @@ bool MarisaTrie::lookup(const std::string& key, uint32_t* id) const {
 
 bool MarisaTrie::restore(uint32_t id, std::string* key) const {
   if (!mapped_ || id >= trie_.num_keys()) return false;
+  if (!restore_cache_) restore_cache_.reset(new CachedKey[kCacheSlots]);
+  CachedKey& cached = restore_cache_[id % kCacheSlots];
+  if (cached.valid && cached.id == id) {
+    key->assign(cached.key);
+    return true;
+  }
   try {
     marisa::Agent& agent = agent_;
     agent.set_query(static_cast<size_t>(id));
     trie_.reverse_lookup(agent);
     key->assign(agent.key().ptr(), agent.key().length());
+    if (key->size() <= kMaxCachedKey) {
+      cached.id = id;
+      cached.key.assign(*key);
+      cached.valid = true;
+    }
     return true;
   } catch (const std::exception&) {
     return false;
@@ -159,6 +170,7 @@ void MarisaTrie::predict(const std::string& key, std::vector<Completion>* out,
 void MarisaTrie::clear() {
   lookup_cache_.reset();
   find_cache_.reset();
+  restore_cache_.reset();
   trie_.clear();
   mapped_ = false;
   copy_.clear();

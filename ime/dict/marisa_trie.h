@@ -71,7 +71,7 @@ class MarisaTrie {
   MarisaTrie(const MarisaTrie&) = delete;
   MarisaTrie& operator=(const MarisaTrie&) = delete;
 
-  // The last answers of lookup and find by key: the conversions of one
+  // The last answers of lookup, find and restore: the conversions of one
   // request look the same keys up again. Made on first use, emptied by
   // clear.
   struct CachedLookup {
@@ -85,6 +85,11 @@ class MarisaTrie {
     std::vector<Prefix> prefixes;
     bool valid = false;
   };
+  struct CachedKey {
+    uint32_t id = 0;
+    std::string key;
+    bool valid = false;
+  };
   static constexpr size_t kCacheSlots = 64;
   static constexpr size_t kMaxCachedKey = 128;  // bytes; longer keys are not kept
   static size_t CacheSlot(const std::string& key);
@@ -96,6 +101,7 @@ class MarisaTrie {
   mutable marisa::Agent agent_;
   mutable std::unique_ptr<CachedLookup[]> lookup_cache_;
   mutable std::unique_ptr<CachedFind[]> find_cache_;
+  mutable std::unique_ptr<CachedKey[]> restore_cache_;
   bool mapped_ = false;
   std::vector<uint64_t> copy_;  // the image, when misaligned in the region
 };

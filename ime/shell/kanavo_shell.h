@@ -26,7 +26,8 @@ KESTU_EXPORT int KanavoShellFinalize();
 KESTU_EXPORT int PrefetchData();
 
 // Queries. The plain forms take romaji, the KanaMode forms kana; strings are
-// UTF-8 and taken up to their NUL (the lengths are not used).
+// UTF-8 and taken up to their NUL (the lengths are not used). A query with
+// a text of more than 1024 characters in any argument returns ret -1.
 KESTU_EXPORT kanavoshell::CandidateList* GetPredictCandidateList(
     const char* romaji, int romajiLength, const char* precedingText, int precedingLength,
     unsigned short contextId);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -308,6 +309,19 @@ CandidateList* ErrorList() {
   return list;
 }
 
+// Whether any of the texts has more than kMaxQueryTextLength characters
+// (counted up to that limit only).
+bool AnyTooLong(std::initializer_list<const char*> texts) {
+  for (const char* s : texts) {
+    if (s == nullptr) continue;
+    unsigned chars = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
+      if ((*p & 0xC0) != 0x80 && ++chars > kanavoshell::kMaxQueryTextLength) return true;
+    }
+  }
+  return false;
+}
+
 std::string OrEmpty(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 // The request's input derived from its first argument.
@@ -354,6 +368,7 @@ EntryInput FromKana(const char* kana) {
 CandidateList* GetPredictCandidateList(const char* romaji, int, const char* precedingText, int,
                                        unsigned short contextId) {
   if (romaji == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({romaji, precedingText})) return ErrorList();
   g_kanavo_shell_properties.inputMode = 0;
   std::string kana;
   if (kanavoassist::ConvRomajiToHiragana(romaji, kana) != 0) kana.clear();
@@ -364,6 +379,7 @@ CandidateList* GetPredictCandidateList(const char* romaji, int, const char* prec
 CandidateList* GetPredictCandidateListKanaMode(const char* kana, int, const char* precedingText,
                                                int, unsigned short contextId) {
   if (kana == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({kana, precedingText})) return ErrorList();
   g_kanavo_shell_properties.inputMode = 1;
   std::string romaji;
   if (kanavoassist::ConvHiraganaToUniRomaji(kana, romaji) != 0) romaji.clear();
@@ -373,18 +389,21 @@ CandidateList* GetPredictCandidateListKanaMode(const char* kana, int, const char
 
 CandidateList* GetConvertedCandidateList(const char* romaji, int, unsigned int) {
   if (romaji == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({romaji})) return ErrorList();
   const EntryInput e = FromRomaji(romaji);
   return kanavoshell::InnerGetConvertedCandidateList(e.romaji, e.romaji, e.kana, e.counts.data());
 }
 
 CandidateList* GetConvertedCandidateListKanaMode(const char* kana, int, unsigned int) {
   if (kana == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({kana})) return ErrorList();
   const EntryInput e = FromKana(kana);
   return kanavoshell::InnerGetConvertedCandidateList(e.kana, e.romaji, e.kana, e.counts.data());
 }
 
 CandidateList* GetBunsetsuCandidateList(const char* romaji, int, const char* given) {
   if (romaji == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({romaji, given})) return ErrorList();
   const EntryInput e = FromRomaji(romaji);
   return kanavoshell::InnerGetBunsetsuCandidateList(e.romaji, e.romaji, e.kana, e.counts.data(),
                                                     OrEmpty(given));
@@ -392,6 +411,7 @@ CandidateList* GetBunsetsuCandidateList(const char* romaji, int, const char* giv
 
 CandidateList* GetBunsetsuCandidateListKanaMode(const char* kana, int, const char* given) {
   if (kana == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({kana, given})) return ErrorList();
   const EntryInput e = FromKana(kana);
   return kanavoshell::InnerGetBunsetsuCandidateList(e.kana, e.romaji, e.kana, e.counts.data(),
                                                     OrEmpty(given));
@@ -400,6 +420,7 @@ CandidateList* GetBunsetsuCandidateListKanaMode(const char* kana, int, const cha
 CandidateList* GetChangeBunsetsuCandidateList(const char* romaji, int,
                                               unsigned int typedPosition) {
   if (romaji == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({romaji})) return ErrorList();
   const EntryInput e = FromRomaji(romaji);
   return kanavoshell::InnerGetChangeBunsetsuCandidateList(e.romaji, e.romaji, e.kana,
                                                           e.counts.data(), typedPosition);
@@ -408,6 +429,7 @@ CandidateList* GetChangeBunsetsuCandidateList(const char* romaji, int,
 CandidateList* GetChangeBunsetsuCandidateListKanaMode(const char* kana, int,
                                                       unsigned int typedPosition) {
   if (kana == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({kana})) return ErrorList();
   const EntryInput e = FromKana(kana);
   return kanavoshell::InnerGetChangeBunsetsuCandidateList(e.kana, e.romaji, e.kana,
                                                           e.counts.data(), typedPosition);
@@ -418,6 +440,7 @@ CandidateList* GetImmediateCandidateList(const char* romaji, int, const char* ty
                                          const char* previousText, int,
                                          unsigned short previousId) {
   if (romaji == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({romaji, typed, previousReading, previousText})) return ErrorList();
   const EntryInput e = FromRomaji(romaji);
   return kanavoshell::InnerGetImmediateCandidateList(OrEmpty(typed), e.romaji, e.kana,
                                                      e.counts.data(), OrEmpty(previousReading),
@@ -429,6 +452,7 @@ CandidateList* GetImmediateCandidateListKanaMode(const char* kana, int, const ch
                                                  const char* previousText, int,
                                                  unsigned short previousId) {
   if (kana == nullptr || !kanavoshell::IsRunning()) return ErrorList();
+  if (AnyTooLong({kana, typed, previousReading, previousText})) return ErrorList();
   const EntryInput e = FromKana(kana);
   return kanavoshell::InnerGetImmediateCandidateList(OrEmpty(typed), e.romaji, e.kana,
                                                      e.counts.data(), OrEmpty(previousReading),
@@ -437,7 +461,7 @@ CandidateList* GetImmediateCandidateListKanaMode(const char* kana, int, const ch
 
 CandidateList* GetEngCandidateList(const char* text, int) {
   CandidateList* list = new CandidateList();
-  if (text == nullptr || !kanavoshell::IsRunning()) {
+  if (text == nullptr || !kanavoshell::IsRunning() || AnyTooLong({text})) {
     list->ret = -1;
     return list;
   }

@@ -9,6 +9,12 @@
 
 namespace kanavoshell {
 
+// The most characters a query takes in any text argument: a longer one is
+// refused with ret -1. A reading's lattice, and the memory and time of its
+// conversions, grow with its length; the segment ends of an answer are
+// 16-bit.
+constexpr unsigned kMaxQueryTextLength = 1024;
+
 CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std::string& kana,
                                             const std::string& precedingText,
                                             unsigned short contextId);
