@@ -1,5 +1,6 @@
 #include "ime/base/kana_assist.h"
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -376,6 +377,133 @@ TEST_F(KanaAssistTest, SegmentConversions) {
     EXPECT_EQ(0, c.convert(c.in, c.segments, out, out_segments)) << c.in;
     EXPECT_EQ(c.out, out) << c.in;
     EXPECT_EQ(c.out_segments, out_segments) << c.in;
+  }
+}
+
+// The greedy conversions and the per-character ones against the plain
+// algorithm over the same schemes: from the longest run down, the first run
+// with a value wins; every character looked up alone.
+class KanaAssistReferenceTest : public KanaAssistTest {
+ protected:
+  static std::vector<std::string> Chars(const std::string& text) {
+    std::vector<unsigned int> cps;
+    CodeConverter::UTF8ToUCS4List(text, cps);
+    std::vector<std::string> out;
+    for (unsigned int c : cps) out.push_back(CodeConverter::UCS4ToUTF8(c));
+    return out;
+  }
+  static std::string Greedy(const kanavoscheme::MappingScheme& scheme, size_t maxLen,
+                            const std::string& in) {
+    const std::vector<std::string> chars = Chars(in);
+    std::string out;
+    size_t p = 0;
+    while (p < chars.size()) {
+      size_t len = std::min(maxLen, chars.size() - p);
+      std::string value;
+      for (; len > 0; --len) {
+        std::string run;
+        for (size_t i = p; i < p + len; ++i) run += chars[i];
+        scheme.Convert(run, value);
+        if (!value.empty()) break;
+      }
+      if (len == 0) {
+        out += chars[p++];
+      } else {
+        out += value;
+        p += len;
+      }
+    }
+    return out;
+  }
+  static std::string PerChar(const kanavoscheme::MappingScheme& scheme, const std::string& in,
+                             Counts* counts) {
+    std::string out;
+    counts->clear();
+    for (const std::string& c : Chars(in)) {
+      std::string value;
+      scheme.Convert(c, value);
+      out += value.empty() ? c : value;
+      counts->push_back(value.empty() ? 1 : CodeConverter::GetUTF8StrLength(value));
+    }
+    return out;
+  }
+  // Random texts over pieces that the tables know, partly know or do not
+  // know at all.
+  static std::vector<std::string> Texts(const std::vector<std::string>& pieces, unsigned seed) {
+    std::vector<std::string> out;
+    unsigned x = seed;
+    for (int n = 0; n < 400; ++n) {
+      std::string t;
+      const int len = n % 13;
+      for (int i = 0; i < len; ++i) {
+        x = x * 1103515245u + 12345u;
+        t += pieces[(x >> 16) % pieces.size()];
+      }
+      out.push_back(t);
+    }
+    return out;
+  }
+};
+
+TEST_F(KanaAssistReferenceTest, GreedyConversionsTakeTheLongestRun) {
+  const kanavoscheme::MsImeRomajiInputScheme romaji;
+  const kanavoscheme::MsImeKanaJisInputScheme jis;
+  const kanavoscheme::UniformScheme uniform;
+  const std::vector<std::string> romaji_pieces = {
+      "a", "i", "u", "e", "o", "k", "s", "t", "n", "h", "m", "y", "r", "w", "g", "z", "d", "b",
+      "p", "f", "j", "v", "l", "x", "c", "q", "-", ",", ".", "!", "N", "'", "A", "1", "ｋ", "あ", " "};
+  const std::vector<std::string> jis_pieces = {"ｶ", "ﾞ", "ﾟ", "ﾊ", "ｳ", "か", "は", "ｱ", "ｯ",
+                                               "ｰ", "1", "+", "a", "漢", "ｧ"};
+  const std::vector<std::string> kana_pieces = {"き", "ゃ", "っ", "ん", "う", "゛", "ヴ", "ぁ",
+                                                "ッ", "カ", "ー", "、", "a", "漢", "ゐ", "じ"};
+  for (const std::string& t : Texts(romaji_pieces, 1)) {
+    std::string out;
+    ASSERT_EQ(0, ConvRomajiToHiragana(t, out));
+    EXPECT_EQ(out, Greedy(romaji, 4, t)) << t;
+  }
+  for (const std::string& t : Texts(jis_pieces, 2)) {
+    std::string out;
+    ASSERT_EQ(0, ConvJisToHiragana(t, out));
+    EXPECT_EQ(out, Greedy(jis, 4, t)) << t;
+  }
+  for (const std::string& t : Texts(kana_pieces, 3)) {
+    std::string out;
+    ASSERT_EQ(0, ConvHiraganaToUniRomaji(t, out));
+    EXPECT_EQ(out, Greedy(uniform, 3, t)) << t;
+    // The counting forms convert the same way.
+    Counts counts;
+    std::string counted;
+    ASSERT_EQ(0, ConvHiraganaToUniRomaji(t, counted, counts));
+    EXPECT_EQ(counted, out) << t;
+    EXPECT_EQ(Sum(counts), out.size()) << t;
+  }
+}
+
+TEST_F(KanaAssistReferenceTest, PerCharacterConversionsLookEachCharacterUp) {
+  const kanavoscheme::HalfKatakanaScheme half_katakana;
+  const kanavoscheme::FullKatakanaScheme full_katakana;
+  const kanavoscheme::HalfHiraganaScheme half_hiragana;
+  const kanavoscheme::FullHiraganaScheme full_hiragana;
+  const std::vector<std::string> pieces = {"が", "ぱ", "ゐ", "ゎ", "！", "ｶ", "ﾞ", "ガ", "ヴ",
+                                           "A", "漢", "、", "ー", "ｰ", "ん", "\x80"};
+  for (const std::string& t : Texts(pieces, 4)) {
+    for (bool half : {false, true}) {
+      std::string out;
+      Counts counts;
+      Counts expected;
+      ASSERT_EQ(0, ConvHiraganaToKatakana(t, out, counts, half));
+      EXPECT_EQ(out, PerChar(half ? static_cast<const kanavoscheme::MappingScheme&>(half_katakana)
+                                  : full_katakana,
+                             t, &expected))
+          << t;
+      EXPECT_EQ(counts, expected) << t;
+      ASSERT_EQ(0, ConvKatakanaToHiragana(t, out, counts, half));
+      EXPECT_EQ(out, PerChar(half ? static_cast<const kanavoscheme::MappingScheme&>(half_hiragana)
+                                  : full_hiragana,
+                             t, &expected))
+          << t;
+      EXPECT_EQ(counts, expected) << t;
+    }
   }
 }
 

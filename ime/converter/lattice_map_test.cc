@@ -1,7 +1,10 @@
 #include "ime/converter/lattice_map.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +230,170 @@ TEST_F(GraphTest, GetPathFailsForAMissingPath) {
   EXPECT_EQ(Surfaces(out), (std::vector<std::string>{"E", "EOS", "BOS", "S"}));
 }
 
+// The k-best enumeration in its recursive form, over the same search state:
+// what the search must produce, node by node.
+bool RecursiveProcess(Word* v, unsigned k) {
+  if (v->pathCosts.size() >= k) return true;
+  if (v->done) return false;
+  while (v->pathCosts.size() < k) {
+    BackwardEdge* best = nullptr;
+    double best_cost = 0.0;
+    for (BackwardEdge* e = v->edges; e != nullptr; e = e->next) {
+      if (!RecursiveProcess(e->from, e->nextPathIndex + 1)) continue;
+      const double candidate = e->cost + e->from->pathCosts[e->nextPathIndex];
+      if (best == nullptr || candidate < best_cost) {
+        best = e;
+        best_cost = candidate;
+      }
+    }
+    if (best == nullptr) {
+      v->done = 1;
+      break;
+    }
+    v->pathCosts.push_back(v->cost + best_cost);
+    v->pathLinks.emplace_back(best->from, static_cast<int>(best->nextPathIndex));
+    ++best->nextPathIndex;
+  }
+  return v->pathCosts.size() >= k;
+}
+
+// The search state of every node and edge, to compare two searches.
+struct SearchState {
+  std::vector<std::vector<double>> costs;
+  std::vector<std::vector<std::pair<Word*, int>>> links;
+  std::vector<int> done;
+  std::vector<uint32_t> next;
+  bool operator==(const SearchState& o) const {
+    return costs == o.costs && links == o.links && done == o.done && next == o.next;
+  }
+};
+
+SearchState Snapshot(const std::vector<Word*>& nodes) {
+  SearchState s;
+  for (const Word* w : nodes) {
+    s.costs.push_back(w->pathCosts);
+    s.links.push_back(w->pathLinks);
+    s.done.push_back(w->done);
+    for (const BackwardEdge* e = w->edges; e != nullptr; e = e->next) s.next.push_back(e->nextPathIndex);
+  }
+  return s;
+}
+
+void ResetSearch(const std::vector<Word*>& nodes) {
+  for (Word* w : nodes) {
+    w->done = 0;
+    w->pathCosts.clear();
+    w->pathLinks.clear();
+    for (BackwardEdge* e = w->edges; e != nullptr; e = e->next) e->nextPathIndex = 0;
+  }
+}
+
+TEST_F(GraphTest, RandomLatticesGiveTheRecursiveSearchsPathsAndTies) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; ++round) {
+    // Layers of words between BOS and EOS; small costs make ties common.
+    std::vector<Word*> nodes = {start_, bos_};
+    std::vector<std::vector<Word*>> layers = {{bos_}};
+    const int depth = 1 + static_cast<int>(rng() % 7);
+    for (int l = 0; l < depth; ++l) {
+      std::vector<Word*> layer;
+      const int width = 1 + static_cast<int>(rng() % 4);
+      for (int i = 0; i < width; ++i) {
+        Word* w = MakeWord("w", "w", 0, 0, static_cast<unsigned short>(rng() % 3));
+        nodes.push_back(w);
+        layer.push_back(w);
+        // Edges from earlier layers, some of them missing.
+        for (size_t back = 0; back < layers.size(); ++back) {
+          for (Word* from : layers[back]) {
+            if (rng() % 3 != 0) graph_.AddEdge(from, w, static_cast<double>(rng() % 3));
+          }
+        }
+      }
+      layers.push_back(layer);
+    }
+    for (size_t back = 1; back < layers.size(); ++back) {
+      for (Word* from : layers[back]) {
+        if (rng() % 4 != 0) graph_.AddEdge(from, eos_, static_cast<double>(rng() % 2));
+      }
+    }
+    nodes.push_back(eos_);
+    nodes.push_back(end_);
+
+    // Asked once, then for more paths, as the converter's callers do.
+    const unsigned first = 1 + rng() % 4;
+    const unsigned more = first + rng() % 20;
+    std::vector<std::vector<Word*>> paths;
+    std::vector<double> costs;
+    graph_.MSAforKSP(first, paths, costs);
+    const size_t first_found = paths.size();
+    graph_.MSAforKSP(more, paths, costs);
+    const SearchState iterative = Snapshot(nodes);
+
+    ResetSearch(nodes);
+    ASSERT_TRUE(graph_.SetStartPoint(start_));
+    RecursiveProcess(end_, first);
+    RecursiveProcess(end_, more);
+    EXPECT_TRUE(Snapshot(nodes) == iterative) << "round " << round;
+
+    // The same state is searched from scratch into reused lists.
+    ResetSearch(nodes);
+    ASSERT_TRUE(graph_.SetStartPoint(start_));
+    std::vector<std::vector<Word*>> reused(3, std::vector<Word*>(5, nullptr));
+    std::vector<double> reused_costs = {1, 2};
+    graph_.MSAforKSPInto(first, reused, reused_costs);
+    graph_.MSAforKSPInto(more, reused, reused_costs);
+    // The second call's paths, in place of what the lists held.
+    const std::vector<std::vector<Word*>> expected(paths.begin() + first_found, paths.end());
+    const std::vector<double> expected_costs(costs.begin() + first_found, costs.end());
+    EXPECT_EQ(reused, expected) << "round " << round;
+    EXPECT_EQ(reused_costs, expected_costs) << "round " << round;
+
+    // A fresh frame for the next round.
+    Word::ResetMemory();
+    SetUp();
+  }
+}
+
+// A path of 100,000 words searched on a thread with a 256 KiB stack: the
+// search keeps its own stack.
+TEST_F(GraphTest, APathOfAnyLengthNeedsNoDeepStack) {
+  const int kWords = 100000;
+  Word* previous = bos_;
+  for (int i = 0; i < kWords; ++i) {
+    Word* w = MakeWord("w", "w", 0, 0, 1);
+    graph_.AddEdge(previous, w, 0);
+    graph_.AddEdge(previous, w, 1);  // a second path through every word
+    previous = w;
+  }
+  graph_.AddEdge(previous, eos_, 0);
+  struct Job {
+    NLP::Utility::Graph* graph;
+    int found;
+    size_t length;
+    std::vector<double> costs;
+  } job{&graph_, -1, 0, {}};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  Job* j = static_cast<Job*>(arg);
+                  std::vector<std::vector<Word*>> paths;
+                  j->found = j->graph->MSAforKSP(3, paths, j->costs);
+                  if (!paths.empty()) j->length = paths[0].size();
+                  return nullptr;
+                },
+                &job),
+            0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.found, 3);
+  EXPECT_EQ(job.length, static_cast<size_t>(kWords) + 4);  // end, EOS, the words, BOS, start
+  EXPECT_EQ(job.costs, (std::vector<double>{kWords, kWords + 1, kWords + 1}));
+}
+
 // The free functions work on the converter's own graph and map.
 class ConverterGraphTest : public ::testing::Test {
  protected:
@@ -279,6 +446,51 @@ TEST_F(ConverterGraphTest, AddEdgeFromPositionFiltersBySegmenter) {
     for (BackwardEdge* e = to->edges; e != nullptr; e = e->next) got.emplace_back(e->from, e->cost);
     EXPECT_EQ(got, cases[i].edges) << "case " << i;
   }
+}
+
+TEST_F(ConverterGraphTest, EdgesFromAPositionCostEachPairOnceAndFollowNewWords) {
+  LatticeMap& map = GetConverterLatticeMap();
+  map.Clear();
+  map.Initialize(6);
+  Word* a = MakeWord("a", "aaa", 1, 10, 0);
+  Word* b = MakeWord("b", "aaa", 1, 11, 0);
+  Word* c = MakeWord("c", "aaa", 1, 10, 0);
+  map.Insert(0, 3, a);
+  map.Insert(0, 3, b);
+  map.Insert(0, 3, c);
+  model_.connector.costs[{10, 20}] = 5;
+  model_.connector.costs[{11, 20}] = 6;
+  model_.connector.costs[{10, 21}] = 7;
+  model_.connector.costs[{11, 21}] = 8;
+  model_.connector.costs[{12, 20}] = 9;
+  auto edges = [](const Word* to) {
+    std::vector<std::pair<Word*, double>> got;
+    for (BackwardEdge* e = to->edges; e != nullptr; e = e->next) got.emplace_back(e->from, e->cost);
+    return got;
+  };
+  const std::vector<std::pair<unsigned short, std::vector<std::pair<Word*, double>>>> cases = {
+      {20, {{c, 5}, {b, 6}, {a, 5}}},
+      {21, {{c, 7}, {b, 8}, {a, 7}}},
+      {20, {{c, 5}, {b, 6}, {a, 5}}},
+  };
+  for (const auto& [lid, expected] : cases) {
+    Word* to = MakeWord("t", "bbb", lid, lid, 0);
+    AddEdge(3, to, false, false, 65535);
+    EXPECT_EQ(edges(to), expected) << lid;
+  }
+  // A word that ends at the position later is a source from then on.
+  Word* d = MakeWord("d", "aaa", 1, 12, 0);
+  map.Insert(0, 3, d);
+  Word* to = MakeWord("t", "bbb", 20, 20, 0);
+  AddEdge(3, to, false, false, 65535);
+  EXPECT_EQ(edges(to), (std::vector<std::pair<Word*, double>>{{d, 9}, {c, 5}, {b, 6}, {a, 5}}));
+  // So is a new lattice at the same place.
+  map.Clear();
+  map.Initialize(6);
+  map.Insert(0, 3, b);
+  Word* alone = MakeWord("t", "bbb", 21, 21, 0);
+  AddEdge(3, alone, false, false, 65535);
+  EXPECT_EQ(edges(alone), (std::vector<std::pair<Word*, double>>{{b, 8}}));
 }
 
 TEST_F(ConverterGraphTest, AddOneGramSaturatesAt65535) {

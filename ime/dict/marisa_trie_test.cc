@@ -146,3 +146,72 @@ TEST(MarisaTrieTest, EmptyKeySetMapsToAnEmptyTrie) {
 }
 
 }  // namespace
+
+namespace {
+
+// Repeated and interleaved searches (answered from the trie's recent
+// answers) agree with the first ones, and a trie mapped over another image
+// answers from that image only.
+TEST(MarisaTrieTest, RepeatedSearchesAnswerAsTheFirstOnes) {
+  const std::vector<std::string> first_keys = {"か", "かい", "かいしゃ", "き", "きかい"};
+  const std::vector<std::string> second_keys = {"か", "かき", "く"};
+  std::vector<uint32_t> first_ids;
+  std::vector<uint32_t> second_ids;
+  const std::string first = Region(first_keys, &first_ids);
+  const std::string second = Region(second_keys, &second_ids);
+  Buffer first_buffer(first, 0);
+  Buffer second_buffer(second, 0);
+  MarisaTrie trie;
+  ASSERT_TRUE(trie.map(first_buffer.data(), first.size()));
+
+  // More queries than the trie keeps answers for, twice over.
+  std::vector<std::string> queries;
+  for (const std::string& a : first_keys) {
+    for (const std::string& b : first_keys) queries.push_back(a + b);
+  }
+  queries.push_back(std::string(200, 'x'));  // a key too long to keep
+  auto answers = [&trie, &queries]() {
+    std::vector<std::string> out;
+    for (const std::string& q : queries) {
+      std::vector<MarisaTrie::Prefix> prefixes;
+      trie.find(q, &prefixes);
+      std::string line = q + ":";
+      for (const MarisaTrie::Prefix& p : prefixes) {
+        std::string key;
+        EXPECT_TRUE(trie.restore(p.id, &key));
+        line += " " + std::to_string(p.id) + "/" + std::to_string(p.length) + "=" + key;
+      }
+      uint32_t id = 0;
+      line += trie.lookup(q, &id) ? " found " + std::to_string(id) : " none";
+      trie.find(q, &prefixes, 1);  // a limited search is its own answer
+      line += " first " + std::to_string(prefixes.size());
+      out.push_back(line);
+    }
+    return out;
+  };
+  const std::vector<std::string> once = answers();
+  EXPECT_EQ(answers(), once);
+  EXPECT_NE(once[0].find("か"), std::string::npos);
+
+  ASSERT_TRUE(trie.map(second_buffer.data(), second.size()));
+  for (size_t i = 0; i < second_keys.size(); ++i) {
+    uint32_t id = 0;
+    ASSERT_TRUE(trie.lookup(second_keys[i], &id));
+    EXPECT_EQ(id, second_ids[i]);
+    std::string key;
+    ASSERT_TRUE(trie.restore(id, &key));
+    EXPECT_EQ(key, second_keys[i]);
+  }
+  uint32_t id = 0;
+  EXPECT_FALSE(trie.lookup("かいしゃ", &id));
+  std::vector<MarisaTrie::Prefix> prefixes;
+  trie.find("かいしゃ", &prefixes);
+  ASSERT_EQ(prefixes.size(), 1u);  // "か" only
+  EXPECT_EQ(prefixes[0].length, 3u);
+  trie.clear();
+  trie.find("か", &prefixes);
+  EXPECT_TRUE(prefixes.empty());
+  EXPECT_FALSE(trie.lookup("か", &id));
+}
+
+}  // namespace
