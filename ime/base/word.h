@@ -63,16 +63,16 @@ class Word {
   // True for a simple word, and for a compound none of whose neighbouring
   // parts lie across a segment boundary.
   bool IsSingleBunsetsu() const;
-  // Fills in a surface that the dictionary left to be restored on demand
-  // (surfaceSource set); nothing otherwise.
-  void ResolveSurface() {
-    if (surfaceSource != nullptr) RestorePendingSurface();
-  }
   // Splits a compound into pooled words, one per part (parts after a part
   // without reading continue that part's word).
   void Expand(std::vector<Word*>& parts) const;
   // Rebuilds this word from part words: the inverse of Expand.
   void Recover(const std::vector<Word*>& parts, const unsigned short& cost);
+  // Fills in a surface that the dictionary left to be restored on demand
+  // (surfaceSource set); nothing otherwise.
+  void ResolveSurface() {
+    if (surfaceSource != nullptr) RestorePendingSurface();
+  }
 
   std::string surface;
   std::string reading;

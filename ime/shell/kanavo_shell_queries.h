@@ -9,12 +9,6 @@
 
 namespace kanavoshell {
 
-// The most characters a query takes in any text argument: a longer one is
-// refused with ret -1. A reading's lattice, and the memory and time of its
-// conversions, grow with its length; the segment ends of an answer are
-// 16-bit.
-constexpr unsigned kMaxQueryTextLength = 1024;
-
 CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std::string& kana,
                                             const std::string& precedingText,
                                             unsigned short contextId);
@@ -40,6 +34,12 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
 // position; 0 when none does.
 int SplitForTypedPosition(const std::string& reading, const short* typedPerKana,
                           size_t kanaCount, unsigned typedPosition);
+
+// The most characters a query takes in any text argument: a longer one is
+// refused with ret -1. A reading's lattice, and the memory and time of its
+// conversions, grow with its length; the segment ends of an answer are
+// 16-bit.
+constexpr unsigned kMaxQueryTextLength = 1024;
 
 }  // namespace kanavoshell
 
