@@ -270,8 +270,15 @@ int InnerConvert(const char* reading, HistoryInfoString* history,
   bool replaced = false;
   const bool any_single = std::any_of(paths.begin(), paths.end(), IsSingleSegmentPath);
   if (!(IsSingleSegmentPath(paths[0]) && paths[0].contextFlag) && any_single) {
-    Convert(key, HistoryInfoString(), constraints.count, constraints.ends, constraints.flags,
-            rerun, 512, 5, false, true, true);
+    // Without history the first lattice, costed afresh, is the rerun's.
+    const bool no_history =
+        history->readings.empty() && history->texts.empty() && history->posIds.empty();
+    if (no_history && RecostGraphForFreeEnds(key)) {
+      SearchAndExtract(5, rerun, constraints.count, constraints.ends, constraints.flags, true);
+    } else {
+      Convert(key, HistoryInfoString(), constraints.count, constraints.ends, constraints.flags,
+              rerun, 512, 5, false, true, true);
+    }
     if (!g_kanavo_shell_properties.enhancedMode) {
       for (Lattice& l : rerun) {
         if (l.segmentCount != 1) l.cost += 2000.0;

@@ -137,6 +137,21 @@ bool NeedsStartPenalty(const Word& w, size_t readingLength) {
   return IsSuffixId(w.lid);
 }
 
+// The costs that sentencePenalties adds to a word at (pos, end) of a reading
+// of n bytes: the one-gram cost and the start rule at the start, the end
+// rule at the end.
+void AddSentencePenalties(Word* w, int pos, int end, int n) {
+  if (pos == 0) {
+    AddOneGram(w);
+    if (NeedsStartPenalty(*w, static_cast<size_t>(n))) {
+      w->cost = SaturatedCostAdd(w->cost, kSentencePenalty);
+    }
+  }
+  if (!Enhanced() && end == n && POSMatcher::IsUnSuitableSuffix(w->rid)) {
+    w->cost = SaturatedCostAdd(w->cost, kSentencePenalty);
+  }
+}
+
 }  // namespace
 
 ContextInfo MakeContextInfo(const HistoryInfoString& history) {
@@ -441,15 +456,7 @@ void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
         continue;
       }
       const int end = pos + static_cast<int>(w->reading.size());
-      if (pos == 0 && sentencePenalties) {
-        AddOneGram(w);
-        if (NeedsStartPenalty(*w, reading.size())) {
-          w->cost = SaturatedCostAdd(w->cost, kSentencePenalty);
-        }
-      }
-      if (!Enhanced() && sentencePenalties && end == n && POSMatcher::IsUnSuitableSuffix(w->rid)) {
-        w->cost = SaturatedCostAdd(w->cost, kSentencePenalty);
-      }
+      if (sentencePenalties) AddSentencePenalties(w, pos, end, n);
       map.Insert(pos, end, w);
 
       bool bos_edge = false;
@@ -477,6 +484,39 @@ void BuildGraph(const std::string& reading, int m, const int* segmentEnds,
   FinishLattice(n, end_cost);
   // A very long reading does not keep its copy's memory.
   if (key.capacity() > kKeptKeyCapacity) std::string().swap(key);
+}
+
+bool RecostGraphForFreeEnds(const std::string& reading) {
+  LatticeMap& map = GetConverterLatticeMap();
+  NLP::Utility::Graph& graph = GetConverterGraph();
+  const int n = static_cast<int>(reading.size());
+  Word* start = graph.start();
+  if (start == nullptr || graph.end() == nullptr || map.size() != reading.size() + 5) {
+    return false;
+  }
+  // Only "BOS" may end at 0: no history word or context word.
+  Word* bos = map.EndWords(0);
+  Word* eos = map.BeginWords(n);
+  if (bos == nullptr || bos->nextEnd != nullptr || bos->reading != "BOS" || eos == nullptr ||
+      eos->nextBegin != nullptr || eos->reading != "EOS") {
+    return false;
+  }
+  for (const Word* w = map.BeginWords(0); w != nullptr; w = w->nextBegin) {
+    if (w->historyReadingPos != -1 || w->historyTextPos != -1) return false;
+  }
+  ClearGraph(map);
+  graph.SetStartPoint(start);
+  for (int pos = 0; pos < n; ++pos) {
+    for (Word* w = map.BeginWords(pos); w != nullptr; w = w->nextBegin) {
+      AddSentencePenalties(w, pos, pos + static_cast<int>(w->reading.size()), n);
+      // Its edges from "BOS".
+      if (pos == 0) {
+        for (BackwardEdge* e = w->edges; e != nullptr; e = e->next) e->cost = 0;
+      }
+    }
+  }
+  for (BackwardEdge* e = eos->edges; e != nullptr; e = e->next) e->cost = 0;
+  return true;
 }
 
 void BuildGraphForPredictionHistory(const HistoryInfoString& history, int limit) {

@@ -61,6 +61,15 @@ void BuildGraphForPredictionHistory(const HistoryInfoString& history, int limit)
 // A lattice of the dictionary words spelling a surface text.
 void BuildReconvertGraph(const std::string& text, int limit);
 
+// Turns the lattice that BuildGraphForHistory (without history) and
+// BuildGraph(reading, ..., connectToEnds set, sentencePenalties clear) left
+// into the one that they build with connectToEnds clear and
+// sentencePenalties set: the same words and edges, the sentence penalties
+// added, the edges from "BOS" and into "EOS" free, the search state
+// cleared. False, with nothing changed, when the lattice is not of that
+// kind.
+bool RecostGraphForFreeEnds(const std::string& reading);
+
 // Appends to out the words found under the corrected reading from typed
 // position pos, re-keyed to the typed reading and penalized.
 void InsertCorrectedWords(unsigned pos, const std::string& reading, const KeyCorrector* corrector,
