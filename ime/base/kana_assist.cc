@@ -45,6 +45,7 @@ class PrefixIndex {
  public:
   struct Entry {
     const char* value = nullptr;  // when the piece is a key
+    uint32_t value_chars = 0;     // the value's length in characters
     bool extends = false;         // when a longer key starts with it
   };
 
@@ -55,6 +56,7 @@ class PrefixIndex {
         Entry& e = entries_[k.substr(0, n)];
         if (n == k.size()) {
           e.value = value;
+          e.value_chars = CodeConverter::GetUTF8StrLength(value);
         } else {
           e.extends = true;
         }
@@ -260,22 +262,38 @@ int ConvertPerChar(const MappingScheme& scheme, const std::string& in, std::stri
                    std::vector<uint32_t>& counts) {
   out.clear();
   counts.clear();
-  Chars text(in);
-  counts.reserve(text.size());
   const PrefixIndex* index = IndexFor(scheme);
-  std::string value;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (index != nullptr) {
-      const PrefixIndex::Entry* e = index->Find(text.View(i, 1));
-      value.assign(e != nullptr && e->value != nullptr ? e->value : "");
-    } else {
+  if (index == nullptr) {
+    Chars text(in);
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
       scheme.Convert(text.Run(i, 1), value);
+      if (!value.empty()) {
+        out += value;
+        counts.push_back(CodeConverter::GetUTF8StrLength(value));
+      } else {
+        text.AppendChar(i, out);
+        counts.push_back(1);
+      }
     }
-    if (!value.empty()) {
-      out += value;
-      counts.push_back(CodeConverter::GetUTF8StrLength(value));
+    return 0;
+  }
+  // Each character decoded and encoded again, as the table is keyed.
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  while (p < end) {
+    unsigned int len = 0;
+    const unsigned int c = CodeConverter::UTF8ToUCS4(p, end, &len);
+    p += len;
+    char buf[8];
+    const int n = c == 0 ? 0 : CodeConverter::UCS4ToUTF8(c, buf);
+    const PrefixIndex::Entry* e =
+        n == 0 ? nullptr : index->Find(std::string_view(buf, static_cast<size_t>(n)));
+    if (e != nullptr && e->value != nullptr && *e->value != '\0') {
+      out += e->value;
+      counts.push_back(e->value_chars);
     } else {
-      text.AppendChar(i, out);
+      out.append(buf, static_cast<size_t>(n));
       counts.push_back(1);
     }
   }
