@@ -1,6 +1,7 @@
 #include "ime/converter/lattice_map.h"
 
 #include <climits>
+#include <limits>
 
 #include "ime/base/factory.h"
 #include "ime/base/word_allocator.h"
@@ -128,8 +129,10 @@ bool Graph::Process(Word* v, unsigned k) {
   if (v->done) {
     return false;
   }
+  // Candidates are finite: every edge and word cost is.
+  constexpr double kNone = std::numeric_limits<double>::infinity();
   const size_t base = frames_.size();
-  frames_.push_back({v, k, v->edges, nullptr, 0.0});
+  frames_.push_back({v, k, v->edges, nullptr, kNone});
   while (frames_.size() > base) {
     Frame& f = frames_.back();
     Word* const node = f.node;
@@ -139,29 +142,29 @@ bool Graph::Process(Word* v, unsigned k) {
     Word* source = nullptr;
     for (; e != nullptr; e = e->next) {
       Word* from = e->from;
-      if (from == nullptr) {
+      const uint32_t index = e->nextPathIndex;
+      const std::vector<double>& paths = from->pathCosts;
+      if (index < paths.size()) {
+        // Equal costs keep the earlier edge: the one added last.
+        const double candidate = e->cost + paths[index];
+        if (candidate < best_cost) {
+          best = e;
+          best_cost = candidate;
+        }
         continue;
       }
-      const uint32_t index = e->nextPathIndex;
-      if (from->pathCosts.size() <= index) {
-        if (from->done) {
-          continue;
-        }
-        source = from;
-        break;
+      if (from->done) {
+        continue;
       }
-      const double candidate = e->cost + from->pathCosts[index];
-      if (best == nullptr || candidate < best_cost) {
-        best = e;
-        best_cost = candidate;
-      }
+      source = from;
+      break;
     }
     if (source != nullptr) {
       // Resumed at the same edge once the source has the path.
       f.edge = e;
       f.best = best;
       f.bestCost = best_cost;
-      frames_.push_back({source, e->nextPathIndex + 1, source->edges, nullptr, 0.0});
+      frames_.push_back({source, e->nextPathIndex + 1, source->edges, nullptr, kNone});
       continue;
     }
     if (best == nullptr) {
@@ -178,7 +181,7 @@ bool Graph::Process(Word* v, unsigned k) {
     }
     f.edge = node->edges;
     f.best = nullptr;
-    f.bestCost = 0.0;
+    f.bestCost = kNone;
   }
   return v->pathCosts.size() >= k;
 }
@@ -421,7 +424,8 @@ class PositionCosts {
 PositionCosts g_position_costs;
 
 // An edge from the edge allocator, pushed on the front of the list at head.
-void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, BackwardEdge** head, double cost) {
+inline void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, BackwardEdge** head,
+                     double cost) {
   BackwardEdge* edge = allocator->NewEdge();
   if (edge == nullptr) {
     return;
@@ -446,10 +450,12 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
   if (!useSegmenter && cost == 65535) {
     const uint16_t* costs = g_position_costs.For(g_lattice_map, pos,
                                                  ConnectorFactory::GetConnector(), to->lid);
-    const std::vector<Word*>& words = g_position_costs.words();
-    const std::vector<uint16_t>& index = g_position_costs.rid_index();
+    // Plain pointers: the allocator's calls cannot move the lists.
+    Word* const* words = g_position_costs.words().data();
+    const uint16_t* index = g_position_costs.rid_index().data();
+    const size_t count = g_position_costs.words().size();
     BackwardEdge* head = to->edges;
-    for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       LinkEdge(allocator, words[i], &head, static_cast<double>(costs[index[i]]));
     }
     to->edges = head;

@@ -60,7 +60,7 @@ class Graph {
   bool AddEdge(Word* from, Word* to, double cost);
   // Makes sure v has at least k paths; false when it cannot have them.
   // Works without recursion, so a path may have any number of nodes (the
-  // lattice has no cycles by construction).
+  // lattice has no cycles, and every edge has a source, by construction).
   bool Process(Word* v, unsigned k);
   // Appends v and the nodes of its path i back to the start node.
   bool GetPath(Word* v, unsigned i, std::vector<Word*>& out);
