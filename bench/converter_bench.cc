@@ -1,8 +1,9 @@
 // Whole-input conversion (Converter::IConvert) of readings of 5, 10, 20 and
 // 40 kana, on the sample dictionary and on a generated one of 200,000
-// readings. Counters: the words and edges that the worst conversion of a
-// run took from the pools and the memory they occupy (its peak pool use),
-// and the heap allocations of one conversion (the mean over the run).
+// readings, with the process's own pools. Counters: the heap allocations of
+// one conversion (the mean over the run), and the words and edges that the
+// worst conversion of the readings takes from the pools with the memory
+// they occupy (its peak pool use), counted in a pass of its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -148,8 +149,6 @@ bool UseDictionary(int which) {
     onegram.Load((std::string(kSampleDir) + "/onegram.bin").c_str());
     Words();
     Edges();
-    WordAllocatorFactory::SetWordAllocator(&Words());
-    EdgeAllocatorFactory::SetEdgeAllocator(&Edges());
     ConnectorFactory::SetConnector(&connector);
     OneGramFactory::SetOneGram(&onegram);
     DictionaryFactory::SetDictionary(&composite);
@@ -187,6 +186,19 @@ std::vector<std::string> Readings(int which, int chars) {
   return out;
 }
 
+// One conversion of reading; the number of words it converted into.
+int Convert(const std::string& reading) {
+  std::vector<std::string> surfaces, descriptions;
+  std::vector<int> lengths, ends, ends2;
+  unsigned cost = 0;
+  bool context = false;
+  unsigned short rid = 0;
+  HistoryInfoString history;
+  return Converter::GetInstance()->IConvert(reading.c_str(), &history, &surfaces, &cost,
+                                            &descriptions, &lengths, &ends, &ends2, &context, {},
+                                            {}, nullptr, &rid, false);
+}
+
 void BM_IConvert(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   const int chars = static_cast<int>(state.range(1));
@@ -195,31 +207,32 @@ void BM_IConvert(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> readings = Readings(which, chars);
-  Converter* converter = Converter::GetInstance();
-  HistoryInfoString history;
   size_t i = 0;
-  size_t peak_words = 0;
-  size_t peak_edges = 0;
   int64_t found = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {
-    std::vector<std::string> surfaces, descriptions;
-    std::vector<int> lengths, ends, ends2;
-    unsigned cost = 0;
-    bool context = false;
-    unsigned short rid = 0;
     const uint64_t before = bench::AllocationCount();
-    found += converter->IConvert(readings[i++ % readings.size()].c_str(), &history, &surfaces,
-                                 &cost, &descriptions, &lengths, &ends, &ends2, &context, {}, {},
-                                 nullptr, &rid, false) > 0;
+    found += Convert(readings[i++ % readings.size()]) > 0;
     allocations += bench::AllocationCount() - before;
     state.PauseTiming();
-    peak_words = std::max(peak_words, Words().count);
-    peak_edges = std::max(peak_edges, Edges().count);
     Word::ResetMemory();
     state.ResumeTiming();
   }
-  // Nothing is freed during a conversion: these are its peak pool use.
+  // Pool use, counted apart from the timed conversions (the counting pools
+  // stand between the converter and the process's pools): the worst of the
+  // readings. Nothing is freed during a conversion: this is its peak.
+  WordAllocatorFactory::SetWordAllocator(&Words());
+  EdgeAllocatorFactory::SetEdgeAllocator(&Edges());
+  size_t peak_words = 0;
+  size_t peak_edges = 0;
+  for (const std::string& reading : readings) {
+    Convert(reading);
+    peak_words = std::max(peak_words, Words().count);
+    peak_edges = std::max(peak_edges, Edges().count);
+    Word::ResetMemory();
+  }
+  WordAllocatorFactory::SetWordAllocator(nullptr);
+  EdgeAllocatorFactory::SetEdgeAllocator(nullptr);
   state.counters["words"] = static_cast<double>(peak_words);
   state.counters["edges"] = static_cast<double>(peak_edges);
   state.counters["pool_bytes"] =

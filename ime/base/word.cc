@@ -23,7 +23,8 @@ Word::Word()
       nextBegin(nullptr),
       nextEnd(nullptr),
       surfaceSource(nullptr),
-      surfaceId(0) {}
+      surfaceId(0),
+      edgeTwin(nullptr) {}
 
 Word::Word(const std::string& surface, const std::string& reading,
            unsigned short lid, unsigned short rid, unsigned short cost,
@@ -46,7 +47,8 @@ Word::Word(const std::string& surface, const std::string& reading,
       nextBegin(nullptr),
       nextEnd(nullptr),
       surfaceSource(nullptr),
-      surfaceId(0) {}
+      surfaceId(0),
+      edgeTwin(nullptr) {}
 
 void Word::Initialize() {
   surface.clear();
@@ -73,6 +75,7 @@ void Word::Initialize() {
   nextBegin = nullptr;
   nextEnd = nullptr;
   surfaceSource = nullptr;
+  edgeTwin = nullptr;
 }
 
 void Word::Reset() {

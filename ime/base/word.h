@@ -103,6 +103,10 @@ class Word {
   // dictionaries for such words, and it resolves every word of a path.
   const SurfaceSource* surfaceSource;
   uint32_t surfaceId;
+  // A word whose incoming edges have the same sources and costs in the
+  // same order, set by the converter's graph building; the k-best search
+  // takes this word's first path from that word's. Null for most words.
+  Word* edgeTwin;
 
  private:
   void RestorePendingSurface();

@@ -44,13 +44,15 @@ class WordAllocator : public WordAllocatorInterface {
 
 // Blocks of 1024 edges; keeps at most 540 blocks and trims one block after
 // more than 128 idle resets (above 64 blocks). Edges are not recycled.
-class EdgeAllocator : public EdgeAllocatorInterface {
+class EdgeAllocator final : public EdgeAllocatorInterface {
  public:
   static const BlockPoolSettings kSettings;
 
   EdgeAllocator();
   // The edge is handed out as it is; its creator sets every field.
   BackwardEdge* NewEdge() override;
+  // NewEdge for a caller that holds this allocator itself (no virtual call).
+  BackwardEdge* Take() { return pool_.Allocate(); }
   void Reset() override;
   void ResetWithoutDelete() override;
 

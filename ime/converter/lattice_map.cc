@@ -108,8 +108,25 @@ bool Graph::AddEdge(Word* from, Word* to, double cost) {
   edge->nextPathIndex = 0;
   edge->next = to->edges;
   to->edges = edge;
+  to->edgeTwin = nullptr;
   return true;
 }
+
+namespace {
+
+// The twin whose first path gives node's, when both edge lists are still
+// as graph building made them (their newest edges agree).
+Word* TwinOf(const Word* node) {
+  Word* twin = node->edgeTwin;
+  if (twin == nullptr || twin->edgeTwin != nullptr || node->edges == nullptr ||
+      twin->edges == nullptr || node->edges->from != twin->edges->from ||
+      node->edges->cost != twin->edges->cost) {
+    return nullptr;
+  }
+  return twin;
+}
+
+}  // namespace
 
 // The recursive enumeration of the k best paths, with the recursion on an
 // explicit stack. A frame chooses its node's next paths: it scans the
@@ -140,6 +157,27 @@ bool Graph::Process(Word* v, unsigned k) {
     BackwardEdge* best = f.best;
     double best_cost = f.bestCost;
     Word* source = nullptr;
+    if (node->pathCosts.empty() && best == nullptr && e == node->edges) {
+      // A twin's first path comes through the edge from the source of the
+      // twin's first path (the same scan would find it).
+      Word* twin = TwinOf(node);
+      if (twin != nullptr && twin->pathCosts.empty() && !twin->done) {
+        frames_.push_back({twin, 1, twin->edges, nullptr, kNone});
+        continue;
+      }
+      if (twin != nullptr && twin->pathLinks.empty()) {
+        e = nullptr;  // no source has a path: neither has this word
+      } else if (twin != nullptr) {
+        Word* winner = twin->pathLinks[0].first;
+        BackwardEdge* found = e;
+        while (found != nullptr && found->from != winner) found = found->next;
+        if (found != nullptr && !winner->pathCosts.empty()) {
+          best = found;
+          best_cost = found->cost + winner->pathCosts[0];
+          e = nullptr;  // the scan is done
+        }
+      }
+    }
     for (; e != nullptr; e = e->next) {
       Word* from = e->from;
       const uint32_t index = e->nextPathIndex;
@@ -359,16 +397,26 @@ class PositionCosts {
  public:
   // The costs into a word with this lid from the words ending at pos: the
   // i-th word (words()) costs For(...)[rid_index()[i]].
+  // *leader is the first word given edges of these costs at this position
+  // (null before it), or null when the costs are not shared.
   const uint16_t* For(const LatticeMap& map, int pos, ConnectorInterface* connector,
-                      unsigned short lid) {
+                      unsigned short lid, Word*** leader) {
     Prepare(map, pos, connector);
     uint32_t* slot = lids_.Find(lid);
-    if (slot != nullptr && *slot != SmallIdMap::kNone) return costs_.data() + *slot;
+    if (slot != nullptr && *slot != SmallIdMap::kNone) {
+      *leader = &leaders_[*slot / std::max<size_t>(rids_.size(), 1)];
+      return costs_.data() + *slot;
+    }
     const uint32_t offset = static_cast<uint32_t>(costs_.size());
     for (unsigned short rid : rids_) {
       costs_.push_back(connector == nullptr ? 65535 : connector->GetConnectionCost(rid, lid));
     }
-    if (slot != nullptr) *slot = offset;
+    *leader = nullptr;
+    if (slot != nullptr) {
+      *slot = offset;
+      leaders_.resize(offset / std::max<size_t>(rids_.size(), 1) + 1, nullptr);
+      *leader = &leaders_.back();
+    }
     return costs_.data() + offset;
   }
   const std::vector<Word*>& words() const { return words_; }
@@ -389,6 +437,7 @@ class PositionCosts {
     rid_index_.clear();
     rids_.clear();
     costs_.clear();
+    leaders_.clear();
     lids_.Clear();
     SmallIdMap& rid_slots = rid_slots_;
     rid_slots.Clear();
@@ -417,6 +466,7 @@ class PositionCosts {
   std::vector<uint16_t> rid_index_;  // per word, its rid's place in rids_
   std::vector<uint16_t> rids_;       // distinct, in first-seen order
   std::vector<uint16_t> costs_;      // one run of rids_.size() costs per lid
+  std::vector<Word*> leaders_;       // per run, the first word given its edges
   SmallIdMap lids_;                  // lid -> offset of its run in costs_
   SmallIdMap rid_slots_;             // rid -> place in rids_
 };
@@ -437,6 +487,23 @@ inline void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, BackwardEdge
   *head = edge;
 }
 
+// Edges from words[i] at costs[index[i]], pushed in order on the front of
+// the list at head; take gives each edge.
+template <typename Take>
+BackwardEdge* LinkEdges(Take take, Word* const* words, const uint16_t* index,
+                        const uint16_t* costs, size_t count, BackwardEdge* head) {
+  for (size_t i = 0; i < count; ++i) {
+    BackwardEdge* edge = take();
+    if (edge == nullptr) continue;
+    edge->from = words[i];
+    edge->cost = static_cast<double>(costs[index[i]]);
+    edge->nextPathIndex = 0;
+    edge->next = head;
+    head = edge;
+  }
+  return head;
+}
+
 }  // namespace
 
 void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned short cost) {
@@ -448,17 +515,33 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
     return;
   }
   if (!useSegmenter && cost == 65535) {
+    Word** leader = nullptr;
     const uint16_t* costs = g_position_costs.For(g_lattice_map, pos,
-                                                 ConnectorFactory::GetConnector(), to->lid);
+                                                 ConnectorFactory::GetConnector(), to->lid, &leader);
+    // Words that get all their edges here, from the same costs, are twins.
+    const bool fresh = to->edges == nullptr;
     // Plain pointers: the allocator's calls cannot move the lists.
     Word* const* words = g_position_costs.words().data();
     const uint16_t* index = g_position_costs.rid_index().data();
     const size_t count = g_position_costs.words().size();
     BackwardEdge* head = to->edges;
-    for (size_t i = 0; i < count; ++i) {
-      LinkEdge(allocator, words[i], &head, static_cast<double>(costs[index[i]]));
+    // The process's own pool is asked directly, any other allocator
+    // through its interface.
+    if (EdgeAllocator* pool = dynamic_cast<EdgeAllocator*>(allocator)) {
+      head = LinkEdges([pool] { return pool->Take(); }, words, index, costs, count, head);
+    } else {
+      head = LinkEdges([allocator] { return allocator->NewEdge(); }, words, index, costs, count,
+                       head);
     }
     to->edges = head;
+    to->edgeTwin = nullptr;
+    if (fresh && leader != nullptr && head != nullptr) {
+      if (*leader == nullptr) {
+        *leader = to;
+      } else {
+        to->edgeTwin = *leader;
+      }
+    }
     return;
   }
   SegmenterInterface* segmenter = useSegmenter ? SegmenterFactory::GetSegmenter() : nullptr;
@@ -473,6 +556,7 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
       c = connector == nullptr ? 65535 : connector->GetConnectionCost(w->rid, to->lid);
     }
     LinkEdge(allocator, w, &to->edges, static_cast<double>(c));
+    to->edgeTwin = nullptr;
   }
 }
 
