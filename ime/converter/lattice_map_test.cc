@@ -493,6 +493,92 @@ TEST_F(ConverterGraphTest, EdgesFromAPositionCostEachPairOnceAndFollowNewWords) 
   EXPECT_EQ(edges(alone), (std::vector<std::pair<Word*, double>>{{b, 8}}));
 }
 
+// Lattices built position by position, where many words share their
+// sources and connection costs (twins): the same paths, costs and order as
+// the recursive search, also after edges were added to some words later.
+TEST_F(ConverterGraphTest, RandomPositionLatticesGiveTheRecursiveSearchsPaths) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const unsigned short kIds[] = {1, 2, 3};
+    for (unsigned short r : kIds) {
+      for (unsigned short l : kIds) {
+        model_.connector.costs[{r, l}] = static_cast<uint16_t>(rng() % 9);
+      }
+      model_.connector.costs[{0, r}] = static_cast<uint16_t>(rng() % 2);
+      model_.connector.costs[{r, 0}] = static_cast<uint16_t>(rng() % 2);
+    }
+    LatticeMap& map = GetConverterLatticeMap();
+    NLP::Utility::Graph& graph = GetConverterGraph();
+    const int n = 2 + static_cast<int>(rng() % 6);
+    map.Clear();
+    map.Initialize(static_cast<unsigned>(n));
+    graph.Initialize();
+    Word* start = MakeWord("", "", 0, 0, 0);
+    Word* bos = MakeWord("BOS", "BOS", 0, 0, 0);
+    map.Insert(-2, -1, start);
+    graph.SetStartPoint(start);
+    map.Insert(-1, 0, bos);
+    AddEdge(start, bos, 0);
+    std::vector<std::pair<int, Word*>> all;  // begin and word
+    for (int pos = 0; pos < n; ++pos) {
+      const int words = static_cast<int>(rng() % 5);
+      for (int i = 0; i < words; ++i) {
+        const int len = 1 + static_cast<int>(rng() % std::min(3, n - pos));
+        Word* w = MakeWord("w", std::string(static_cast<size_t>(len), 'a'), kIds[rng() % 3],
+                           kIds[rng() % 3], static_cast<unsigned short>(rng() % 3));
+        map.Insert(pos, pos + len, w);
+        AddEdge(pos, w, false, false, 65535);
+        all.emplace_back(pos, w);
+      }
+    }
+    Word* eos = MakeWord("EOS", "EOS", 0, 0, 0);
+    Word* end = MakeWord("", "", 0, 0, 0);
+    map.Insert(n, n + 1, eos);
+    AddEdge(n, eos, false, false, 65535);
+    map.Insert(n + 1, n + 2, end);
+    AddEdge(eos, end, 0);
+    graph.SetEndPoint(end);
+    // Some words get another edge after building, from one of their
+    // sources or from "BOS".
+    for (const auto& [begin, w] : all) {
+      if (rng() % 4 != 0) continue;
+      std::vector<Word*> sources;
+      for (Word* s = map.EndWords(begin); s != nullptr; s = s->nextEnd) sources.push_back(s);
+      Word* from = sources.empty() || rng() % 3 == 0 ? bos : sources[rng() % sources.size()];
+      AddEdge(from, w, static_cast<unsigned short>(rng() % 2));
+    }
+
+    const unsigned first = 1 + rng() % 3;
+    const unsigned more = first + rng() % 8;
+    std::vector<std::vector<Word*>> paths;
+    std::vector<double> costs;
+    KShortestPath(first, paths, costs);
+    KShortestPath(more, paths, costs);
+
+    ClearGraph(map);
+    graph.SetStartPoint(start);
+    RecursiveProcess(end, first);
+    const size_t first_found = std::min<size_t>(first, end->pathCosts.size());
+    RecursiveProcess(end, more);
+    std::vector<std::vector<Word*>> expected;
+    std::vector<double> expected_costs;
+    for (unsigned i = 0; i < first_found; ++i) {
+      expected.emplace_back();
+      ASSERT_TRUE(graph.GetPath(end, i, expected.back()));
+      expected_costs.push_back(end->pathCosts[i]);
+    }
+    for (unsigned i = 0; i < more && i < end->pathCosts.size(); ++i) {
+      expected.emplace_back();
+      ASSERT_TRUE(graph.GetPath(end, i, expected.back()));
+      expected_costs.push_back(end->pathCosts[i]);
+    }
+    EXPECT_EQ(paths, expected) << "round " << round;
+    EXPECT_EQ(costs, expected_costs) << "round " << round;
+    Word::ResetMemory();
+  }
+  ReleaseConverterGraph();
+}
+
 TEST_F(ConverterGraphTest, AddOneGramSaturatesAt65535) {
   model_.onegram.values[7] = 300;
   model_.onegram.values[8] = 70000;
