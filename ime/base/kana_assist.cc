@@ -184,6 +184,7 @@ size_t LongestMatch(const MappingScheme& scheme, const PrefixIndex* index, const
 void GreedyConvert(const MappingScheme& scheme, size_t maxLen, const std::string& in,
                    std::string& out) {
   out.clear();
+  out.reserve(in.size() * 2);  // a first guess: kana from romaji take about twice the bytes
   Chars text(in);
   std::string value;
   size_t p = 0;
@@ -279,6 +280,8 @@ int ConvertPerChar(const MappingScheme& scheme, const std::string& in, std::stri
     return 0;
   }
   // Each character decoded and encoded again, as the table is keyed.
+  out.reserve(in.size());
+  counts.reserve(in.size() / 3 + 1);
   const char* p = in.data();
   const char* const end = p + in.size();
   while (p < end) {

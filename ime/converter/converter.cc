@@ -407,6 +407,11 @@ int InnerConvertList(const char* reading, HistoryInfoString* history,
     const size_t n = words.size();
     if (n < 3 || l->segmentIndexes.size() != n) continue;
     ConverterParams* params = new ConverterParams();
+    params->surfaces.reserve(n - 2);
+    params->descriptions.reserve(n - 2);
+    params->readingLengths.reserve(n - 2);
+    params->segmentEnds.reserve(n - 1);
+    params->segmentEnds2.reserve(n - 1);
     for (size_t i = 1; i + 1 < n; ++i) {
       const Word* w = words[i];
       params->surfaces.push_back(w->surface);

@@ -92,21 +92,31 @@ bool CandidateFormat::IsNumber(Util::DescriptionScript script) {
   return script == Util::FULL_NUMBER || script == Util::NUMBER;
 }
 
-bool CandidateFormat::IsNumberPrefixCand(const std::string& word) {
-  const std::vector<unsigned int> chars = CodePoints(word);
+namespace {
+
+// IsNumberPrefixCand over the word's code points.
+bool NumberPrefix(const std::vector<unsigned int>& chars) {
   if (chars.empty()) return false;
   const Util::DescriptionScript first = Util::GetWCharScript(chars[0]);
-  if (!IsNumber(first)) return false;
+  if (!CandidateFormat::IsNumber(first)) return false;
   for (size_t i = 1; i < chars.size(); ++i) {
     const Util::DescriptionScript s = Util::GetWCharScript(chars[i]);
-    if (s == Util::OTHER_WIDE_CHARSET || (IsNumber(s) && s != first)) return false;
+    if (s == Util::OTHER_WIDE_CHARSET || (CandidateFormat::IsNumber(s) && s != first)) {
+      return false;
+    }
   }
   return true;
 }
 
+}  // namespace
+
+bool CandidateFormat::IsNumberPrefixCand(const std::string& word) {
+  return NumberPrefix(CodePoints(word));
+}
+
 Util::DescriptionScript CandidateFormat::GuessDescription(const std::string& word) {
   const std::vector<unsigned int> chars = CodePoints(word);
-  if (IsNumberPrefixCand(word)) return Util::GetWCharScript(chars[0]);
+  if (NumberPrefix(chars)) return Util::GetWCharScript(chars[0]);
   if (chars.empty()) return Util::OTHER;
   const bool enhanced = Enhanced();
   Util::DescriptionScript previous = Util::OTHER;
