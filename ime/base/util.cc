@@ -253,7 +253,18 @@ bool Util::IsLearnFilterPun(const std::string& s) {
 
 bool Util::IsBlackPoint(const std::string& s) { return s == "・"; }
 
+// Whether s can be a bracket at all: one ASCII character, or three bytes of
+// the CJK-symbols block (U+3000-303F) or the full-width forms (U+FF00-FF7F).
+static bool MaybeBracket(const std::string& s) {
+  if (s.size() == 1) return true;
+  if (s.size() != 3) return false;
+  const unsigned char a = static_cast<unsigned char>(s[0]);
+  const unsigned char b = static_cast<unsigned char>(s[1]);
+  return (a == 0xE3 && b == 0x80) || (a == 0xEF && (b == 0xBC || b == 0xBD));
+}
+
 bool Util::IsOpenBracket(const std::string& s) {
+  if (!MaybeBracket(s)) return false;
   for (const BracketPair& b : kBrackets) {
     if (s == b.open) return true;
   }
@@ -261,6 +272,7 @@ bool Util::IsOpenBracket(const std::string& s) {
 }
 
 bool Util::IsCloseBracket(const std::string& s) {
+  if (!MaybeBracket(s)) return false;
   for (const BracketPair& b : kBrackets) {
     if (s == b.close) return true;
   }
