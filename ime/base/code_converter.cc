@@ -260,6 +260,12 @@ void CodeConverter::UTF8ToUCS4List(const std::string& s, std::vector<unsigned in
   const char* p = s.data();
   const char* end = p + s.size();
   while (p < end) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b < 0x80) {  // as UTF8ToUCS4 decodes it
+      out.push_back(b);
+      ++p;
+      continue;
+    }
     unsigned int len = 0;
     out.push_back(UTF8ToUCS4(p, end, &len));
     p += len;

@@ -85,27 +85,52 @@ const size_t kJisMaxMatch = 4;
 const size_t kUniformMaxMatch = 3;
 
 // Decoded text: the code points and their UTF-8 forms laid end to end, so
-// that a run of characters is one substring.
+// that a run of characters is one substring. A borrowing Chars reads a
+// well-formed text in place: the text must outlive it and stay unchanged.
 class Chars {
  public:
-  explicit Chars(const std::string& text) {
-    CodeConverter::UTF8ToUCS4List(text, cps_);
-    offsets_.reserve(cps_.size() + 1);
-    // Well-formed text encodes back to itself: no need to build it again.
+  explicit Chars(const std::string& text, bool borrow = false) {
+    cps_.reserve(text.size());
+    offsets_.reserve(text.size() + 1);
+    // Decoded as UTF8ToUCS4List does; well-formed text encodes back to
+    // itself, so that it need not be built again.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
     size_t pos = 0;
     bool same = true;
-    for (unsigned int c : cps_) {
+    while (p < end) {
+      const unsigned char b = static_cast<unsigned char>(*p);
+      unsigned int c = b;
+      unsigned int len = 1;
+      if (b >= 0x80) c = CodeConverter::UTF8ToUCS4(p, end, &len);
+      p += len;
+      cps_.push_back(c);
+      if (!same) continue;
       char buf[8];
-      const int n = c == 0 ? 0 : CodeConverter::UCS4ToUTF8(c, buf);
-      if (n == 0 || text.compare(pos, static_cast<size_t>(n), buf, static_cast<size_t>(n)) != 0) {
+      int n = 1;
+      if (c == 0) {
+        n = 0;
+      } else if (c < 0x80) {
+        buf[0] = static_cast<char>(c);
+      } else {
+        n = CodeConverter::UCS4ToUTF8(c, buf);
+      }
+      if (n == 0 || static_cast<size_t>(n) > text.size() - pos ||
+          std::memcmp(begin + pos, buf, static_cast<size_t>(n)) != 0) {
         same = false;
-        break;
+        continue;
       }
       offsets_.push_back(pos);
       pos += static_cast<size_t>(n);
     }
     if (same && pos == text.size()) {
-      utf8_ = text;
+      if (borrow) {
+        utf8_view_ = text;
+      } else {
+        utf8_ = text;
+        utf8_view_ = utf8_;
+      }
       offsets_.push_back(pos);
       return;
     }
@@ -115,24 +140,26 @@ class Chars {
       CodeConverter::UCS4ToUTF8Append(c, &utf8_);
     }
     offsets_.push_back(utf8_.size());
+    utf8_view_ = utf8_;
   }
+  Chars(const Chars&) = delete;
+  Chars& operator=(const Chars&) = delete;
 
   size_t size() const { return cps_.size(); }
   unsigned int at(size_t i) const { return cps_[i]; }
   // The UTF-8 of characters [pos, pos + count).
-  std::string Run(size_t pos, size_t count) const {
-    return utf8_.substr(offsets_[pos], offsets_[pos + count] - offsets_[pos]);
-  }
+  std::string Run(size_t pos, size_t count) const { return std::string(View(pos, count)); }
   std::string_view View(size_t pos, size_t count) const {
-    return std::string_view(utf8_).substr(offsets_[pos], offsets_[pos + count] - offsets_[pos]);
+    return utf8_view_.substr(offsets_[pos], offsets_[pos + count] - offsets_[pos]);
   }
   void AppendChar(size_t pos, std::string& out) const {
-    out.append(utf8_, offsets_[pos], offsets_[pos + 1] - offsets_[pos]);
+    out.append(utf8_view_.substr(offsets_[pos], offsets_[pos + 1] - offsets_[pos]));
   }
 
  private:
   std::vector<unsigned int> cps_;
   std::string utf8_;
+  std::string_view utf8_view_;
   std::vector<size_t> offsets_;
 };
 
@@ -151,32 +178,32 @@ const PrefixIndex* IndexFor(const MappingScheme& scheme) {
 // The longest run at pos of at most maxLen characters that the scheme maps;
 // returns its length (0 for none) with its value. With the scheme's index
 // the runs are tried from one character up while a key can still follow
-// (the longest key found wins, as when trying from maxLen down).
+// (the longest key found wins, as when trying from maxLen down), and the
+// value is the table's (*found; value is left alone); without it the value
+// is converted into value and *found points at it.
 size_t LongestMatch(const MappingScheme& scheme, const PrefixIndex* index, const Chars& text,
-                    size_t pos, size_t maxLen, std::string& value) {
+                    size_t pos, size_t maxLen, std::string& value, const char** found) {
   size_t longest = std::min(maxLen, text.size() - pos);
+  *found = nullptr;
   if (index != nullptr) {
     size_t best = 0;
-    const char* best_value = nullptr;
     for (size_t len = 1; len <= longest; ++len) {
       const PrefixIndex::Entry* e = index->Find(text.View(pos, len));
       if (e == nullptr) break;
       if (e->value != nullptr && *e->value != '\0') {
         best = len;
-        best_value = e->value;
+        *found = e->value;
       }
       if (!e->extends) break;
-    }
-    if (best_value != nullptr) {
-      value.assign(best_value);
-    } else {
-      value.clear();
     }
     return best;
   }
   for (size_t len = longest; len > 0; --len) {
     scheme.Convert(text.Run(pos, len), value);
-    if (!value.empty()) return len;
+    if (!value.empty()) {
+      *found = value.c_str();
+      return len;
+    }
   }
   return 0;
 }
@@ -185,13 +212,15 @@ void GreedyConvert(const MappingScheme& scheme, size_t maxLen, const std::string
                    std::string& out) {
   out.clear();
   out.reserve(in.size() * 2);  // a first guess: kana from romaji take about twice the bytes
-  Chars text(in);
+  Chars text(in, true);  // in is empty here if it is out
+  const PrefixIndex* index = IndexFor(scheme);
   std::string value;
+  const char* found = nullptr;
   size_t p = 0;
   while (p < text.size()) {
-    size_t k = LongestMatch(scheme, IndexFor(scheme), text, p, maxLen, value);
+    size_t k = LongestMatch(scheme, index, text, p, maxLen, value, &found);
     if (k > 0) {
-      out += value;
+      out += found;
       p += k;
     } else {
       text.AppendChar(p, out);
@@ -245,10 +274,12 @@ void ConvertCounting(const MappingScheme& scheme, size_t maxLen, const Chars& ke
       ++p;
       continue;
     }
-    size_t k = LongestMatch(scheme, index, keys, p, maxLen, value);
+    const char* found = nullptr;
+    size_t k = LongestMatch(scheme, index, keys, p, maxLen, value, &found);
     if (k > 0) {
-      size_t r = CodeConverter::GetUTF8StrLength(value);
-      out += value;
+      const size_t found_size = std::strlen(found);
+      size_t r = CodeConverter::GetUTF8StrLength(found, static_cast<unsigned int>(found_size));
+      out.append(found, found_size);
       AppendRewrittenCounts(counts, k, r);
       p += k;
     } else {
@@ -424,15 +455,18 @@ int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out,
                             std::vector<uint32_t>& counts) {
   if (g_uniform == nullptr) return kSchemeConversionFailed;
   out.clear();
-  Chars text(kana);
+  Chars text(kana, true);  // kana is empty here if it is out
   std::string value;
+  const char* found = nullptr;
   size_t p = 0;
   while (p < text.size()) {
-    size_t k = LongestMatch(*g_uniform, g_uniform_index, text, p, kUniformMaxMatch, value);
+    size_t k =
+        LongestMatch(*g_uniform, g_uniform_index, text, p, kUniformMaxMatch, value, &found);
     if (k > 0) {
-      out += value;
+      const size_t found_size = std::strlen(found);
+      out.append(found, found_size);
       counts.insert(counts.end(), k - 1, 1u);
-      long last = static_cast<long>(value.size()) + 1 - static_cast<long>(k);
+      long last = static_cast<long>(found_size) + 1 - static_cast<long>(k);
       counts.push_back(static_cast<uint32_t>(std::max(last, 0L)));
       p += k;
     } else {

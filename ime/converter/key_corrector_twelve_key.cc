@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "ime/base/code_converter.h"
 #include "ime/converter/key_correction_table.h"
@@ -35,6 +36,19 @@ std::vector<std::string> SplitChars(const std::string& s) {
     p += n;
   }
   return out;
+}
+
+// Walks s as SplitChars cuts it: f(start, length) for each piece.
+template <typename F>
+void ForEachPiece(const std::string& s, F f) {
+  size_t p = 0;
+  while (p < s.size()) {
+    size_t n = static_cast<size_t>(CodeConverter::GetUTF8CharLength(s.c_str() + p));
+    if (n == 0) n = 1;
+    n = std::min(n, s.size() - p);
+    f(p, n);
+    p += n;
+  }
 }
 
 int ClampToInt(int64_t v) {
@@ -220,12 +234,17 @@ bool KeyCorrector::ProcessVoicedKey(const std::string& keys, std::string& out) {
 bool KeyCorrector::GetFuzzyWords(const std::string& key, InputMode mode,
                                  std::vector<std::string>& out) {
   if (mode != KANA || key.empty()) return false;
-  std::vector<std::string> chars = SplitChars(key);
-  const std::string last = chars.back();
-  const std::string head = key.substr(0, key.size() - last.size());
-  std::vector<std::string> forms;
-  if (!GetFuzzyWordByKey(last, forms)) return false;
-  for (const std::string& form : forms) out.push_back(head + form);
+  size_t last = 0;  // where the last character starts
+  ForEachPiece(key, [&last](size_t start, size_t) { last = start; });
+  auto it = fuzzy_map_.find(key.substr(last));
+  if (it == fuzzy_map_.end()) return false;
+  out.reserve(out.size() + it->second.size());
+  for (const std::string& form : it->second) {
+    std::string word;
+    word.reserve(last + form.size());
+    word.append(key, 0, last).append(form);
+    out.push_back(std::move(word));
+  }
   return true;
 }
 
@@ -247,7 +266,8 @@ bool KeyCorrector::GetCorrectWords(const std::string& key, const std::string& ke
                                    InputMode mode, int threshold,
                                    std::vector<std::string>& words, std::vector<int>& costs) {
   if (mode != KANA) return false;
-  const size_t count = SplitChars(key).size();
+  size_t count = 0;
+  ForEachPiece(key, [&count](size_t, size_t) { ++count; });
   // One kind per character of the key; characters without a piece keep
   // kind 0 (no corrections), pieces beyond the key are ignored.
   std::vector<int> kinds(count, 0);
@@ -263,6 +283,13 @@ bool KeyCorrector::GetCorrectWords(const std::string& key, const std::string& ke
     std::string decoded;
     if (ProcessVoicedKey(is_toggle ? toggled : piece, decoded)) kinds[i] = is_toggle ? 1 : 2;
   }
+  // Only characters of a known kind within the window have corrections;
+  // without one the search finds nothing but the key itself.
+  bool correctable = false;
+  for (size_t j = 0; j < count; ++j) {
+    if (count - j <= kCorrectWindow && kinds[j] != 0) correctable = true;
+  }
+  if (!correctable) return !words.empty();
   std::vector<CorrectorPair> pairs;
   RecursiveGetCorrectReading(key, kinds, 0, std::string(), 0, threshold, pairs);
   std::stable_sort(pairs.begin(), pairs.end(), CPcompare);
