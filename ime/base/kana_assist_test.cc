@@ -451,11 +451,14 @@ TEST_F(KanaAssistReferenceTest, GreedyConversionsTakeTheLongestRun) {
   const kanavoscheme::UniformScheme uniform;
   const std::vector<std::string> romaji_pieces = {
       "a", "i", "u", "e", "o", "k", "s", "t", "n", "h", "m", "y", "r", "w", "g", "z", "d", "b",
-      "p", "f", "j", "v", "l", "x", "c", "q", "-", ",", ".", "!", "N", "'", "A", "1", "ｋ", "あ", " "};
+      "p", "f", "j", "v", "l", "x", "c", "q", "-", ",", ".", "!", "N", "'", "A", "1", "ｋ", "あ", " ",
+      // Malformed pieces: the text is then decoded and built again.
+      "\x80", "\xE3\x81", "\xC0\xAF", std::string(1, '\0')};
   const std::vector<std::string> jis_pieces = {"ｶ", "ﾞ", "ﾟ", "ﾊ", "ｳ", "か", "は", "ｱ", "ｯ",
                                                "ｰ", "1", "+", "a", "漢", "ｧ"};
   const std::vector<std::string> kana_pieces = {"き", "ゃ", "っ", "ん", "う", "゛", "ヴ", "ぁ",
-                                                "ッ", "カ", "ー", "、", "a", "漢", "ゐ", "じ"};
+                                                "ッ", "カ", "ー", "、", "a", "漢", "ゐ", "じ",
+                                                "\xE3\x81", "\xFF"};
   for (const std::string& t : Texts(romaji_pieces, 1)) {
     std::string out;
     ASSERT_EQ(0, ConvRomajiToHiragana(t, out));
@@ -475,7 +478,9 @@ TEST_F(KanaAssistReferenceTest, GreedyConversionsTakeTheLongestRun) {
     std::string counted;
     ASSERT_EQ(0, ConvHiraganaToUniRomaji(t, counted, counts));
     EXPECT_EQ(counted, out) << t;
-    EXPECT_EQ(Sum(counts), out.size()) << t;
+    // Malformed text is read as the characters it decodes to, which the
+    // counts do not follow byte for byte.
+    if (CodeConverter::IsValidUTF8String(t)) EXPECT_EQ(Sum(counts), out.size()) << t;
   }
 }
 
