@@ -480,7 +480,9 @@ TEST_F(KanaAssistReferenceTest, GreedyConversionsTakeTheLongestRun) {
     EXPECT_EQ(counted, out) << t;
     // Malformed text is read as the characters it decodes to, which the
     // counts do not follow byte for byte.
-    if (CodeConverter::IsValidUTF8String(t)) EXPECT_EQ(Sum(counts), out.size()) << t;
+    if (CodeConverter::IsValidUTF8String(t)) {
+      EXPECT_EQ(Sum(counts), out.size()) << t;
+    }
   }
 }
 
