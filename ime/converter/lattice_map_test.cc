@@ -274,7 +274,9 @@ SearchState Snapshot(const std::vector<Word*>& nodes) {
     s.costs.push_back(w->pathCosts);
     s.links.push_back(w->pathLinks);
     s.done.push_back(w->done);
-    for (const BackwardEdge* e = w->edges; e != nullptr; e = e->next) s.next.push_back(e->nextPathIndex);
+    for (const BackwardEdge* e = w->edges; e != nullptr; e = e->next) {
+      s.next.push_back(e->nextPathIndex);
+    }
   }
   return s;
 }

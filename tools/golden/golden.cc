@@ -466,7 +466,9 @@ bool RunScript(const std::string& sysdict, const std::vector<std::string>& subdi
   size_t width = 1;
   for (const std::string& s : subdicts) width = std::max(width, s.size() + 1);
   std::string block(width * subdicts.size(), '\0');
-  for (size_t i = 0; i < subdicts.size(); ++i) block.replace(i * width, subdicts[i].size(), subdicts[i]);
+  for (size_t i = 0; i < subdicts.size(); ++i) {
+    block.replace(i * width, subdicts[i].size(), subdicts[i]);
+  }
   const int r = KanavoShellInitialize(sysdict.c_str(), user.path.c_str(),
                                       subdicts.empty() ? nullptr : block.data(),
                                       static_cast<int>(subdicts.size()), static_cast<int>(width));
