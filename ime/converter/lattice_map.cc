@@ -516,8 +516,8 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
   }
   if (!useSegmenter && cost == 65535) {
     Word** leader = nullptr;
-    const uint16_t* costs =
-        g_position_costs.For(g_lattice_map, pos, ConnectorFactory::GetConnector(), to->lid, &leader);
+    ConnectorInterface* connector = ConnectorFactory::GetConnector();
+    const uint16_t* costs = g_position_costs.For(g_lattice_map, pos, connector, to->lid, &leader);
     // Words that get all their edges here, from the same costs, are twins.
     const bool fresh = to->edges == nullptr;
     // Plain pointers: the allocator's calls cannot move the lists.
