@@ -72,13 +72,13 @@ class PrefixIndex {
   std::unordered_map<std::string_view, Entry, ViewHash> entries_;
 };
 
-PrefixIndex* g_romaji_index = nullptr;
-PrefixIndex* g_jis_index = nullptr;
-PrefixIndex* g_uniform_index = nullptr;
-PrefixIndex* g_half_katakana_index = nullptr;
-PrefixIndex* g_full_katakana_index = nullptr;
-PrefixIndex* g_half_hiragana_index = nullptr;
-PrefixIndex* g_full_hiragana_index = nullptr;
+// The schemes that have an index, and their indexes in the same order.
+MappingScheme** const kIndexedSchemes[] = {&g_romaji_input,   &g_kana_jis,
+                                           &g_uniform,        &g_half_katakana,
+                                           &g_full_katakana,  &g_half_hiragana,
+                                           &g_full_hiragana};
+constexpr size_t kIndexedCount = sizeof(kIndexedSchemes) / sizeof(kIndexedSchemes[0]);
+PrefixIndex* g_indexes[kIndexedCount] = {};
 
 const size_t kRomajiMaxMatch = 4;
 const size_t kJisMaxMatch = 4;
@@ -165,13 +165,9 @@ class Chars {
 
 // The index of a scheme, or null.
 const PrefixIndex* IndexFor(const MappingScheme& scheme) {
-  if (&scheme == g_romaji_input) return g_romaji_index;
-  if (&scheme == g_kana_jis) return g_jis_index;
-  if (&scheme == g_uniform) return g_uniform_index;
-  if (&scheme == g_half_katakana) return g_half_katakana_index;
-  if (&scheme == g_full_katakana) return g_full_katakana_index;
-  if (&scheme == g_half_hiragana) return g_half_hiragana_index;
-  if (&scheme == g_full_hiragana) return g_full_hiragana_index;
+  for (size_t i = 0; i < kIndexedCount; ++i) {
+    if (*kIndexedSchemes[i] == &scheme) return g_indexes[i];
+  }
   return nullptr;
 }
 
@@ -382,14 +378,9 @@ int KanavoAssistInitialize() {
   if (!Make<HalfAlphabetScheme>(g_half_alphabet)) return -1;
   if (!Make<FullAlphabetScheme>(g_full_alphabet)) return -1;
   if (!Make<RomajiPredictScheme>(g_romaji_predict)) return -1;
-  const std::pair<PrefixIndex**, const MappingScheme*> indexed[] = {
-      {&g_romaji_index, g_romaji_input},           {&g_jis_index, g_kana_jis},
-      {&g_uniform_index, g_uniform},               {&g_half_katakana_index, g_half_katakana},
-      {&g_full_katakana_index, g_full_katakana},   {&g_half_hiragana_index, g_half_hiragana},
-      {&g_full_hiragana_index, g_full_hiragana}};
-  for (const auto& [index, scheme] : indexed) {
-    delete *index;
-    *index = new PrefixIndex(*scheme);
+  for (size_t i = 0; i < kIndexedCount; ++i) {
+    delete g_indexes[i];
+    g_indexes[i] = new PrefixIndex(**kIndexedSchemes[i]);
   }
   return 0;
 }
@@ -407,11 +398,9 @@ int KanavoAssistFinalize() {
   Release(g_half_alphabet);
   Release(g_full_alphabet);
   Release(g_romaji_predict);
-  for (PrefixIndex** index : {&g_romaji_index, &g_jis_index, &g_uniform_index,
-                               &g_half_katakana_index, &g_full_katakana_index,
-                               &g_half_hiragana_index, &g_full_hiragana_index}) {
-    delete *index;
-    *index = nullptr;
+  for (PrefixIndex*& index : g_indexes) {
+    delete index;
+    index = nullptr;
   }
   return 0;
 }
@@ -458,10 +447,10 @@ int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out,
   Chars text(kana, true);  // kana is empty here if it is out
   std::string value;
   const char* found = nullptr;
+  const PrefixIndex* index = IndexFor(*g_uniform);
   size_t p = 0;
   while (p < text.size()) {
-    size_t k =
-        LongestMatch(*g_uniform, g_uniform_index, text, p, kUniformMaxMatch, value, &found);
+    size_t k = LongestMatch(*g_uniform, index, text, p, kUniformMaxMatch, value, &found);
     if (k > 0) {
       const size_t found_size = std::strlen(found);
       out.append(found, found_size);

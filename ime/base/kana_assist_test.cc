@@ -493,23 +493,24 @@ TEST_F(KanaAssistReferenceTest, PerCharacterConversionsLookEachCharacterUp) {
   const kanavoscheme::FullHiraganaScheme full_hiragana;
   const std::vector<std::string> pieces = {"が", "ぱ", "ゐ", "ゎ", "！", "ｶ", "ﾞ", "ガ", "ヴ",
                                            "A", "漢", "、", "ー", "ｰ", "ん", "\x80"};
+  using Conversion = int (*)(const std::string&, std::string&, Counts&, bool);
+  struct Case {
+    Conversion convert;
+    const kanavoscheme::MappingScheme& full;
+    const kanavoscheme::MappingScheme& half;
+  };
+  const Case cases[] = {{ConvHiraganaToKatakana, full_katakana, half_katakana},
+                        {ConvKatakanaToHiragana, full_hiragana, half_hiragana}};
   for (const std::string& t : Texts(pieces, 4)) {
-    for (bool half : {false, true}) {
-      std::string out;
-      Counts counts;
-      Counts expected;
-      ASSERT_EQ(0, ConvHiraganaToKatakana(t, out, counts, half));
-      EXPECT_EQ(out, PerChar(half ? static_cast<const kanavoscheme::MappingScheme&>(half_katakana)
-                                  : full_katakana,
-                             t, &expected))
-          << t;
-      EXPECT_EQ(counts, expected) << t;
-      ASSERT_EQ(0, ConvKatakanaToHiragana(t, out, counts, half));
-      EXPECT_EQ(out, PerChar(half ? static_cast<const kanavoscheme::MappingScheme&>(half_hiragana)
-                                  : full_hiragana,
-                             t, &expected))
-          << t;
-      EXPECT_EQ(counts, expected) << t;
+    for (const Case& c : cases) {
+      for (bool half : {false, true}) {
+        std::string out;
+        Counts counts;
+        Counts expected;
+        ASSERT_EQ(0, c.convert(t, out, counts, half));
+        EXPECT_EQ(out, PerChar(half ? c.half : c.full, t, &expected)) << t;
+        EXPECT_EQ(counts, expected) << t;
+      }
     }
   }
 }
