@@ -103,12 +103,12 @@ TEST(QueueFileTest, RecordsComeBackFieldByField) {
   {
     candidate_info c = Numbered(4);
     c.reading = "  a b \t";
+    c.value = " v\r";
     c.extra = "\r x ";
+    c.nextReadings = {" n"};
+    c.nextValues = {"\t"};
     c.deleted = 1;
-    candidate_info want = c;
-    want.reading = "a b";
-    want.extra = "x";
-    cases.push_back({"texts trimmed, deletion kept", c, want});
+    cases.push_back({"blanks kept exactly, deletion kept", c, c});
   }
 
   ScratchDir dir;

@@ -10,6 +10,7 @@
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kanavo_shell_properties.h"
+#include "ime/base/user_file.h"
 #include "ime/base/util.h"
 #include "ime/converter/pos_matcher.h"
 #include "ime/dict/custom_dict.h"
@@ -87,6 +88,11 @@ bool MayJoin(const candidate_info& previous, const candidate_info& current,
   return !POSMatcher::IsUnSuitableSuffix(current.rid);
 }
 
+// Learns current after previous: LearnDict's result.
+int LearnInto(LearnDict* dict, candidate_info& previous, candidate_info& current, int& count) {
+  return dict->UserCandLearn(current, previous.reading, previous.value, "", true, true, count);
+}
+
 }  // namespace
 
 int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
@@ -97,8 +103,15 @@ int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
   if (TypeOf(current.property) == kPropertyPhrase) {
     current.property = (current.property & ~0xffu) | 2u;
   }
+  // A learned dictionary that does not exist (after an import) learns
+  // nothing and fails nothing; a learning that does not reach its log, or
+  // that the log could not give back, fails.
   int count = 0;
-  LearnUserHistory(previous, current, japanese, count);
+  LearnDict* chosen = LearnDictFor(japanese);
+  if (chosen != nullptr) {
+    if (LearnInto(chosen, previous, current, count) != LearnDict::kChanged) return -1;
+    if (chosen->SyncLog() != 0) return -1;
+  }
   if (!japanese || previous.reading.empty() || previous.value.empty()) return 0;
 
   LearnDict* dict = LearnDict::GetInstance();
@@ -124,7 +137,9 @@ int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
     none.timeStamp = phrase.timeStamp;
     none.property = kPropertyPhrase;
     int phraseCount = 0;
-    LearnUserHistory(none, phrase, true, phraseCount);
+    // A phrase the log could not give back is simply not joined.
+    if (LearnInto(dict, none, phrase, phraseCount) == LearnDict::kNotWritten) return -1;
+    if (dict->SyncLog() != 0) return -1;
   }
   return 0;
 }
@@ -134,27 +149,33 @@ int LearnUserHistory(candidate_info& previous, candidate_info& current, bool jap
   if (!kanavoshell::IsRunning()) return -1;
   LearnDict* dict = LearnDictFor(japanese);
   if (dict == nullptr) return -1;
-  dict->UserCandLearn(current, previous.reading, previous.value, "", true, true, count);
-  return 0;
+  if (LearnInto(dict, previous, current, count) != LearnDict::kChanged) return -1;
+  return dict->SyncLog() == 0 ? 0 : -1;
 }
 
 int DeleteCand(candidate_info* entry) {
   if (entry == nullptr) return -1;
   // Freed at shut-down, so a stopped engine deletes nothing.
-  if (LearnDict* dict = LearnDict::GetInstance()) dict->UserCandDelete(*entry);
-  return 0;
+  LearnDict* dict = LearnDict::GetInstance();
+  if (dict == nullptr) return 0;
+  // A deletion that did not reach the log would come back at the next start.
+  if (dict->UserCandDelete(*entry) == LearnDict::kNotWritten) return -1;
+  return dict->SyncLog() == 0 ? 0 : -1;
 }
 
 int ClearUserHistory(const char* userDir) {
   if (userDir == nullptr || !kanavoshell::IsRunning()) return -1;
+  // The user directory belongs to another process.
+  if (UserFilesReadOnly()) return -1;
   const std::string dir(userDir);
-  LearnDict::RemoveFiles(dir, true);
-  LearnDict::RemoveFiles(dir, false);
+  // Both are tried; logs left behind come back in the new instances.
+  const bool removedJa = LearnDict::RemoveFiles(dir, true);
+  const bool removedEn = LearnDict::RemoveFiles(dir, false);
   LearnDict::FreeInstance();
   LearnDict::GetInstance(dir);
   LearnDict::GetEnglishLearnDictInstance(dir);
   kanavoshell::learnedNumberFormat = kanavoshell::kDefaultNumberFormat;
-  return 0;
+  return removedJa && removedEn ? 0 : -1;
 }
 
 int ImportLearnDictFromSqlite(std::vector<candidate_info>& japanese,
@@ -163,10 +184,11 @@ int ImportLearnDictFromSqlite(std::vector<candidate_info>& japanese,
   LearnDict* ja = LearnDict::GetInstance();
   LearnDict* en = LearnDict::GetEnglishLearnDictInstance();
   if (ja == nullptr || en == nullptr) return -1;
-  ja->ImportLearnDict(japanese);
-  en->ImportLearnDict(english);
+  const bool storedJa = ja->ImportLearnDict(japanese) == 1 && ja->SyncLog() == 0;
+  const bool storedEn = en->ImportLearnDict(english) == 1 && en->SyncLog() == 0;
+  const bool stored = storedJa && storedEn;
   LearnDict::FreeInstance();
-  return 0;
+  return stored ? 0 : -1;
 }
 
 int ImportCustom(const std::vector<CustomTerm>& terms, const std::string& userDir,
