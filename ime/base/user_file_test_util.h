@@ -127,26 +127,22 @@ class SharedInts {
   int* data_;
 };
 
-// Runs body in a forked child inside dir (its working directory, so that
-// the directories above it need not be searchable), without privileges when
-// the test runs as root: dir is made read-only first when readOnly is set.
-// body gets "." as the directory; its result is the child's exit code
-// (-1 when the child did not exit normally, 99 when it could not be set up).
-inline int RunUnprivilegedIn(const std::string& dir, bool readOnly,
-                             const std::function<int(const std::string&)>& body) {
+// Runs body in a forked child whose working directory is dir (so that the
+// directories above it need not be searchable), without privileges when the
+// test runs as root; body names its files relative to dir. Its result is the
+// child's exit code: -1 when the child did not exit normally, 99 when it
+// could not be set up.
+inline int RunUnprivilegedIn(const std::string& dir, const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(99);
-    if (readOnly && chmod(".", 0555) != 0) _exit(99);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    if (readOnly && access(".", W_OK) == 0) _exit(99);
-    _exit(body("."));
+    _exit(body());
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  chmod(dir.c_str(), 0700);
   return WEXITSTATUS(status);
 }
 

@@ -599,6 +599,109 @@ TEST_F(LearnDictTest, AFailedAppendLosesOnlyThatRecord) {
   EXPECT_NE(nullptr, Find("う", "宇"));
 }
 
+// The fields of every entry, and the window, for comparing states.
+std::vector<std::string> Snapshot(const LearnDict& d) {
+  std::vector<std::string> out;
+  for (const LearnDict::EntryMap::value_type& kv : d.Entries()) {
+    for (const candidate_info& c : kv.second) {
+      std::string line = kv.first + "|" + c.value + "|" + std::to_string(c.count) + "|" +
+                         std::to_string(c.timeStamp) + "|" + std::to_string(c.property);
+      for (size_t i = 0; i < c.nextValues.size(); ++i) {
+        line += "|" + c.nextReadings[i] + "=" + c.nextValues[i];
+      }
+      out.push_back(line);
+    }
+  }
+  out.push_back("window " + std::to_string(d.WindowSize()));
+  return out;
+}
+
+TEST_F(LearnDictTest, AFailedLearningChangesNothingAndLearningResumes) {
+  // A full window, so that each further learning also ages the oldest.
+  for (int i = 0; i < static_cast<int>(LearnDict::kWindowSize); ++i) {
+    Learn(Entry("w" + std::to_string(i), "W"));
+  }
+  Learn(Entry("p", "P"));
+  Learn(Entry("f", "F"), "p", "P");
+  const std::vector<std::string> before = Snapshot(*dict_);
+  const long size = user_dict_test::FileSize(Log(0));
+  struct Case {
+    const char* name;
+    long space;
+  } cases[] = {{"full disk", 0}, {"room for a part of the records", 30}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    user_file_test::FaultyIo io;
+    io.space = k.space;
+    int n = -7;
+    candidate_info c = Entry("g", "G", 5, 0x7);
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandLearn(c, "p", "P", "", true, true, n));
+    EXPECT_EQ(-7, n);
+    EXPECT_EQ(0u, c.count);
+    EXPECT_EQ(0x7u, c.property);
+    candidate_info again = Entry("f", "F");
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandLearn(again, "p", "P", "", true, true, n));
+    candidate_info gone = Entry("p", "P");
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandDelete(gone));
+    candidate_info first = Entry("w5", "W");
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandLearn(first, "", "", "", true, true, n));
+    EXPECT_EQ(before, Snapshot(*dict_));
+    EXPECT_EQ(size, user_dict_test::FileSize(Log(0)));
+  }
+  // Room again: learning goes on, and a restart finds exactly that.
+  EXPECT_EQ(2, Learn(Entry("f", "F"), "p", "P"));
+  const std::vector<std::string> next = Find("p", "P")->nextValues;
+  Restart();
+  EXPECT_EQ(nullptr, Find("g", "G"));
+  ASSERT_NE(nullptr, Find("p", "P"));
+  EXPECT_EQ(next, Find("p", "P")->nextValues);
+}
+
+TEST_F(LearnDictTest, AFailedImportReportsIt) {
+  std::vector<candidate_info> in = {Entry("a", "A", 1), Entry("b", "B", 2)};
+  user_file_test::FaultyIo io;
+  io.space = 0;
+  EXPECT_EQ(-1, dict_->ImportLearnDict(in));
+}
+
+TEST_F(LearnDictTest, ReadOnlyDirectoryIsReadButNotChanged) {
+  Learn(Entry("あ", "亜"));
+  Learn(Entry("い", "位"), "あ", "亜");
+  dict_.reset();
+  ASSERT_EQ(0, chmod(Log(0).c_str(), 0644));
+  ASSERT_EQ(0, chmod(dir_.path().c_str(), 0555));
+  const std::string bytes = user_dict_test::ReadAll(Log(0));
+  const int code = user_file_test::RunUnprivilegedIn(dir_.path(), [] {
+    if (access(".", W_OK) == 0) return 10;
+    LearnDict d;
+    d.LoadUserDict(".", true);
+    if (d.Entries().size() != 2) return 1;
+    int n = 0;
+    candidate_info c = Entry("う", "宇");
+    if (d.UserCandLearn(c, "い", "位", "", true, true, n) != LearnDict::kNotWritten) return 2;
+    candidate_info gone = Entry("あ", "亜");
+    if (d.UserCandDelete(gone) != LearnDict::kNotWritten) return 3;
+    if (d.Entries().size() != 2 || d.Entries().count("う") != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(bytes, user_dict_test::ReadAll(Log(0)));
+  EXPECT_EQ(std::vector<std::string>{"learn.dat0"}, dir_.List());
+}
+
+TEST_F(LearnDictTest, TextsWithBlanksAtTheirEndsComeBackExactly) {
+  candidate_info c = Entry(" よみ", "値 ", 3);
+  c.extra = "\tx\r";
+  ASSERT_EQ(LearnDict::kChanged, LearnResult(c));
+  ASSERT_EQ(LearnDict::kChanged, LearnResult(Entry("hello ", " hello")));
+  const std::vector<std::string> before = Snapshot(*dict_);
+  Restart();
+  EXPECT_EQ(before, Snapshot(*dict_));
+  ASSERT_NE(nullptr, Find(" よみ", "値 "));
+  EXPECT_EQ("\tx\r", Find(" よみ", "値 ")->extra);
+  EXPECT_NE(nullptr, Find("hello ", " hello"));
+}
+
 TEST_F(LearnDictTest, ExportWritesEveryRecordAsText) {
   candidate_info a = Entry("あ", "亜", 1, 0x12);
   a.rid = 5;
