@@ -1,6 +1,7 @@
 // kestuime_cli: a line-oriented client of the engine library. It starts the
 // engine on a system-dictionary directory and a user directory, then reads
 // commands from standard input and prints the lists the engine returns.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ const char kUsage[] =
     "\n"
     "Starts the engine, then reads one command a line from standard input\n"
     "(with a prompt when it is a terminal). A line of plain romaji converts it.\n"
+    "USER_DIR (learning and custom terms) is created when it does not exist; while\n"
+    "another process uses it, learning and edits fail (-1) and queries work.\n"
     "Every query has a romaji form and a kana form (name with -kana).\n"
     "\n"
     "Queries:\n"
@@ -393,12 +396,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < subCount; ++i) {
     std::memcpy(&block[width * static_cast<size_t>(i)], argv[i + 3], std::strlen(argv[i + 3]));
   }
+  // The engine creates a missing user directory; say which happened.
+  struct stat st;
+  const bool existed = stat(argv[2], &st) == 0;
   const int r = KanavoShellInitialize(argv[1], argv[2], subCount > 0 ? block.data() : nullptr,
                                       subCount, static_cast<int>(width));
   if (r != 0) {
-    std::cerr << "kestuime_cli: engine start-up failed with " << r << '\n';
+    std::cerr << "kestuime_cli: engine start-up failed with " << r;
+    if (!existed && stat(argv[2], &st) != 0) {
+      std::cerr << ": the user directory " << argv[2] << " does not exist and could not be created";
+    }
+    std::cerr << '\n';
     return 1;
   }
+  if (!existed) std::cerr << "kestuime_cli: created the user directory " << argv[2] << '\n';
   const bool terminal = isatty(STDIN_FILENO) != 0;
   if (terminal) {
     std::cout << "Type romaji and press Enter to convert it; \"help\" lists the commands, "
