@@ -95,25 +95,11 @@ int LearnInto(LearnDict* dict, candidate_info& previous, candidate_info& current
 
 }  // namespace
 
-int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
-  if (!kanavoshell::IsRunning()) return -1;
-  if (g_kanavo_shell_properties.learnLevel < 2) return 0;
-  if (TooLong(previous) || TooLong(current)) return 0;
-  current.timeStamp = static_cast<uint64_t>(Util::GetTime());
-  if (TypeOf(current.property) == kPropertyPhrase) {
-    current.property = (current.property & ~0xffu) | 2u;
-  }
-  // A learned dictionary that does not exist (after an import) learns
-  // nothing and fails nothing; a learning that does not reach its log, or
-  // that the log could not give back, fails.
-  int count = 0;
-  LearnDict* chosen = LearnDictFor(japanese);
-  if (chosen != nullptr) {
-    if (LearnInto(chosen, previous, current, count) != LearnDict::kChanged) return -1;
-    if (chosen->SyncLog() != 0) return -1;
-  }
-  if (!japanese || previous.reading.empty() || previous.value.empty()) return 0;
+namespace {
 
+// The phrase step of Learn: previous and current joined into one entry of
+// the Japanese dictionary when they qualify. 0, or -1.
+int LearnPhrase(candidate_info& previous, const candidate_info& current, int count) {
   LearnDict* dict = LearnDict::GetInstance();
   if (dict == nullptr) return -1;
   const unsigned long long stamp = dict->GetTimeStamp(previous);
@@ -131,17 +117,43 @@ int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
 
   const SystemDictionary* system = SystemDictionary::GetInstance();
   if (system == nullptr) return 0;
-  if (system->IsSystemWord(phrase.reading, phrase.value) ||
-      MayJoin(previous, current, phrase, count)) {
-    candidate_info none;
-    none.timeStamp = phrase.timeStamp;
-    none.property = kPropertyPhrase;
-    int phraseCount = 0;
-    // A phrase the log could not give back is simply not joined.
-    if (LearnInto(dict, none, phrase, phraseCount) == LearnDict::kNotWritten) return -1;
-    if (dict->SyncLog() != 0) return -1;
+  if (!system->IsSystemWord(phrase.reading, phrase.value) &&
+      !MayJoin(previous, current, phrase, count)) {
+    return 0;
   }
-  return 0;
+  candidate_info none;
+  none.timeStamp = phrase.timeStamp;
+  none.property = kPropertyPhrase;
+  int phraseCount = 0;
+  // A phrase the log could not give back is simply not joined.
+  return LearnInto(dict, none, phrase, phraseCount) == LearnDict::kNotWritten ? -1 : 0;
+}
+
+}  // namespace
+
+int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
+  if (!kanavoshell::IsRunning()) return -1;
+  if (g_kanavo_shell_properties.learnLevel < 2) return 0;
+  if (TooLong(previous) || TooLong(current)) return 0;
+  current.timeStamp = static_cast<uint64_t>(Util::GetTime());
+  if (TypeOf(current.property) == kPropertyPhrase) {
+    current.property = (current.property & ~0xffu) | 2u;
+  }
+  // A learned dictionary that does not exist (after an import) learns
+  // nothing and fails nothing; a learning that does not reach its log, or
+  // that the log could not give back, fails and changes nothing.
+  int count = 0;
+  LearnDict* chosen = LearnDictFor(japanese);
+  if (chosen != nullptr && LearnInto(chosen, previous, current, count) != LearnDict::kChanged) {
+    return -1;
+  }
+  int r = 0;
+  if (japanese && !previous.reading.empty() && !previous.value.empty()) {
+    r = LearnPhrase(previous, current, count);
+  }
+  // On disk before it returns.
+  if (chosen != nullptr && chosen->SyncLog() != 0) return -1;
+  return r;
 }
 
 int LearnUserHistory(candidate_info& previous, candidate_info& current, bool japanese,

@@ -28,9 +28,13 @@ namespace {
 const std::string& Dir() {
   static std::string dir;
   if (dir.empty()) {
-    char tmpl[] = "/tmp/user_file_fuzzer.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) abort();
-    dir = tmpl;
+    // A memory file system where there is one: the files are synced often.
+    char shm[] = "/dev/shm/user_file_fuzzer.XXXXXX";
+    char tmp[] = "/tmp/user_file_fuzzer.XXXXXX";
+    const char* made = mkdtemp(shm);
+    if (made == nullptr) made = mkdtemp(tmp);
+    if (made == nullptr) abort();
+    dir = made;
   }
   return dir;
 }
