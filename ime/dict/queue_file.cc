@@ -194,8 +194,10 @@ bool QueueFile::OpenQueueFile(const std::string& path, FILE*& file, bool& readOn
   return false;
 }
 
-bool QueueFile::OpenLog(int index) {
+void QueueFile::Adopt(int index, FILE* file, bool readOnly) {
   CloseFile();
+  file_ = file;
+  readOnly_ = readOnly;
   currentIndex_ = index;
   lineCounter_ = 0;
   recordCount_ = 0;
@@ -203,12 +205,14 @@ bool QueueFile::OpenLog(int index) {
   atEnd_ = false;
   damaged_ = false;
   damageUnreported_ = false;
+}
+
+bool QueueFile::OpenLog(int index) {
   FILE* f = nullptr;
   bool readOnly = false;
   const OpenResult r = OpenLogFile(Path(index), f, readOnly);
+  Adopt(index, r == kOpenFailed ? nullptr : f, readOnly);
   if (r == kOpenFailed) return false;
-  file_ = f;
-  readOnly_ = readOnly;
   if (r == kBadHeader) {
     // Nothing of this file can be trusted; the caller decides what to do.
     damaged_ = true;
@@ -502,15 +506,7 @@ bool QueueFile::NewFile() {
     if (f != nullptr) std::fclose(f);
     return false;
   }
-  CloseFile();
-  file_ = f;
-  readOnly_ = false;
-  currentIndex_ = next - shift;
-  lineCounter_ = 0;
-  recordCount_ = 0;
-  goodEnd_ = 4;
+  Adopt(next - shift, f, false);
   atEnd_ = true;
-  damaged_ = false;
-  damageUnreported_ = false;
   return true;
 }

@@ -112,6 +112,8 @@ class QueueFile {
   std::string Path(int index) const { return LogPath(dir_, name_, index); }
   // Next existing log after index, or -1.
   int NextExisting(int index) const;
+  // Makes file (may be null) the log in use, at index, from its start.
+  void Adopt(int index, FILE* file, bool readOnly);
   // Opens log index as the one in use; false when it cannot be opened.
   bool OpenLog(int index);
   // A log in use that can be appended to, at its end; opens (or creates)
