@@ -176,7 +176,8 @@ int DeleteCand(candidate_info* entry) {
 }
 
 int ClearUserHistory(const char* userDir) {
-  if (userDir == nullptr || !kanavoshell::IsRunning()) return -1;
+  // An empty directory would name files at the root.
+  if (userDir == nullptr || *userDir == '\0' || !kanavoshell::IsRunning()) return -1;
   // The user directory belongs to another process.
   if (UserFilesReadOnly()) return -1;
   const std::string dir(userDir);
@@ -208,6 +209,7 @@ int ImportCustom(const std::vector<CustomTerm>& terms, const std::string& userDi
   if (!kanavoshell::IsRunning()) return -1;
   CustomDictionary* dict = CustomDictFor(japanese);
   if (dict == nullptr) {
+    if (userDir.empty()) return -1;
     dict = japanese ? CustomDictionary::GetInstance(userDir.c_str())
                     : CustomDictionary::GetEnglishCustomDictInstance(userDir.c_str());
   }

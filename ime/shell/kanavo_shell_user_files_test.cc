@@ -230,6 +230,16 @@ TEST_F(ShellUserFilesTest, AnUnopenableCustomFileAtStartUpIsKept) {
   EXPECT_FALSE(HasTerm(3));
 }
 
+TEST_F(ShellUserFilesTest, AnEmptyDirectoryNamesNothing) {
+  ASSERT_EQ(0, LearnWord(1));
+  EXPECT_EQ(-1, ClearUserHistory(""));
+  std::vector<candidate_info> none;
+  EXPECT_EQ(-1, ImportLearnDictFromSqlite(none, none, ""));
+  CustomDictionary::FreeInstance();
+  EXPECT_EQ(-1, ImportCustom({}, "", true));
+  EXPECT_TRUE(Learned(1));
+}
+
 TEST_F(ShellUserFilesTest, TextsWithBlanksAreLearnedExactly) {
   candidate_info none;
   candidate_info c = Entry(" よみ", "値 ");
