@@ -510,6 +510,33 @@ TEST_F(Tilmon, FailingDriverIsPacedAndLoggedAtABoundedRate) {
   EXPECT_NE(Log().find("failed passes not logged"), std::string::npos);
 }
 
+TEST_F(Tilmon, RefusedRecordsAreLoggedAtABoundedRateAndThePaceDrops) {
+  StartSim({"field 50 55; fail data EIO 0", "wait_request", "mflag 1; oflag 1; mdelay 50; odelay 50",
+            "wait_file /go", "clear_fail"});
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("fail to send sensor data to kxm driver<reason> Input/output error"));
+  const std::string what = "fail to send sensor data";
+  const size_t log_before = Log().size();
+  const int lines_before = Count(Log(), what);
+  const int refused_before = Count(Requests(), "data error 5");
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int refused = Count(Requests(), "data error 5") - refused_before;
+  const int lines = Count(Log(), what) - lines_before;
+  const size_t grown = Log().size() - log_before;
+  EXPECT_GE(refused, 3) << "the provider keeps trying";
+  // Both outputs at 50 ms would send 40 records a second.
+  EXPECT_LE(refused, 25 * seconds) << "after a cycle of refused records the next waits";
+  EXPECT_LE(lines, seconds + 2) << "repeats are logged about once a second";
+  EXPECT_LE(grown, 400 * (seconds + 2)) << "bytes of log";
+  ASSERT_TRUE(WaitLog("failed sends not logged"));
+  // Once the driver takes records again, they flow.
+  box_.WriteFile("/go", "");
+  ASSERT_TRUE(WaitRecordsUntil(2, 0));
+  ASSERT_TRUE(WaitRecordsUntil(3, 0));
+}
+
 // --- signals ------------------------------------------------------------------
 
 TEST_F(Tilmon, Usr1DumpsTheStateAndTheDaemonGoesOn) {
