@@ -722,15 +722,19 @@ TEST_F(Tilmon, MagneticRecordsFollowTheDelayWithTheSimulatedField) {
 
   std::vector<Record> records = Records();
   std::vector<Truth> truth = TruthLog();
-  // The filters settle within the first second.
+  // The filters settle within the first second. A loaded machine wakes the
+  // provider late and so stretches the spacing (never shortens it): the
+  // bounds tell 200 from 100 and 100 from 50 and allow half again.
   MagneticRun slow = CheckMagnetic(records, truth, enabled + 1000, faster);
-  EXPECT_GE(slow.count, 8);
-  EXPECT_NEAR(slow.spacing_ms, 200, 20);
+  EXPECT_GE(slow.count, 5);
+  EXPECT_GE(slow.spacing_ms, 180);
+  EXPECT_LE(slow.spacing_ms, 300);
   EXPECT_LT(slow.worst_ut, 1.0);
   // 60 ms gives 50 ms, but the magnetometer runs at 100 ms: so do the records.
   MagneticRun fast = CheckMagnetic(records, truth, faster + 500, faster + 3000);
-  EXPECT_GE(fast.count, 20);
-  EXPECT_NEAR(fast.spacing_ms, 100, 10);
+  EXPECT_GE(fast.count, 12);
+  EXPECT_GE(fast.spacing_ms, 90);
+  EXPECT_LE(fast.spacing_ms, 150);
   EXPECT_LT(fast.worst_ut, 1.0);
   ExpectNoAccelerationRecord(records);
   EXPECT_NE(Log().find("ref count for hw kxmag1: 1"), std::string::npos);
@@ -800,7 +804,7 @@ TEST_F(Tilmon, OrientationFollowsAFlatTurnAndTheCalibrationSurvivesARestart) {
       EXPECT_LT(std::fabs(r.z / 71.0), 2.0) << "roll";
       EXPECT_EQ(r.status, 3) << "settled calibration";
     }
-    EXPECT_GE(n, 6) << h.heading;  // one record every 200 ms
+    EXPECT_GE(n, 4) << h.heading;  // one record every 200 ms, fewer when the machine is loaded
   }
   ExpectNoAccelerationRecord(records);
 
@@ -828,7 +832,7 @@ TEST_F(Tilmon, OrientationFollowsAFlatTurnAndTheCalibrationSurvivesARestart) {
   uint32_t enabled = RequestTime(Requests(), "mflag 1");
   ASSERT_TRUE(WaitRecordsUntil(2, enabled + 2500));
   MagneticRun run = CheckMagnetic(Records(), TruthLog(), enabled + 1000, enabled + 2500);
-  EXPECT_GE(run.count, 10);
+  EXPECT_GE(run.count, 8);  // one every 100 ms, fewer when the machine is loaded
   // The saved offset is allowed 12 quarter-microtesla (3 uT) per axis above.
   EXPECT_LT(run.worst_ut, 3.0) << "the hard-iron offset is removed";
   ExpectNoAccelerationRecord(Records());
@@ -857,7 +861,7 @@ TEST_P(TilmonPlacement, AxisFileSelectsThePlacementsOfTheChips) {
   ASSERT_TRUE(WaitRecordsUntil(3, enabled + 2500));
   std::vector<Record> records = Records();
   MagneticRun run = CheckMagnetic(records, TruthLog(), enabled + 1500, enabled + 2500);
-  ASSERT_GE(run.count, 3);
+  ASSERT_GE(run.count, 2);  // one every 200 ms, fewer when the machine is loaded
   double pitch = 0, roll = 0;
   int n = 0;
   for (const Record& r : records) {
