@@ -580,7 +580,8 @@ int fusion_lib_process(int32_t time_ms, const int16_t acc[3],
 
   // 9.-10. Orientation, once the previous accelerometer sample is a real
   // one: the first step after start-up or switch-on waits.
-  bool compass_step = c->compass_enable != 0 && c->compass_ready != 0 && c->compass_prev_valid != 0;
+  bool compass_step = c->compass_enable != 0 && c->compass_ready != 0 &&
+                      c->compass_prev_valid != 0;
   fusion_step_compass(&c->compass, &c->hold_counter, c->compass_enable != 0,
                       c->compass_prev_acc, c->compass_mag, spread, disturbed,
                       compass_step);
