@@ -85,17 +85,22 @@ int SplitForTypedPosition(const std::string& reading, const short* typedPerKana,
   return 0;
 }
 
-CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std::string& kana,
+InputParams PredictionInput(const std::string& kana, const std::string& precedingText,
+                            unsigned short contextId) {
+  InputParams input;
+  input.lookupReading = kana;
+  input.precedingText = precedingText;
+  input.contextId = contextId;
+  return input;
+}
+
+CandidateList* InnerGetPredictCandidateList(const std::string&, const std::string& kana,
                                             const std::string& precedingText,
                                             unsigned short contextId) {
   CandidateList* list = NewList(0);
   if (kana.empty() || precedingText.empty()) return list;
-  InputParams input;
+  InputParams input = PredictionInput(kana, precedingText, contextId);
   CandidateParams params;
-  Preprocesser::PreprocessPredict(&input, romaji, kana, precedingText);
-  input.lookupReading = kana;
-  input.precedingText = precedingText;
-  input.contextId = contextId;
   SysDictInputedPredictionRewriter::Rewriter(&input, &params);
   StrategyDictInputedPredictionRewriter::Rewriter(&input, &params);
   InputedPredictionKaomojiRewriter::Rewriter(&input, &params);

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "ime/base/candidate_params.h"
 #include "ime/kernel/candidate_list.h"
 
 namespace kanavoshell {
 
+// romaji is not part of the prediction request's record.
 CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std::string& kana,
                                             const std::string& precedingText,
                                             unsigned short contextId);
@@ -28,6 +30,11 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
                                               const std::string& previousReading,
                                               const std::string& previousText,
                                               unsigned short previousId);
+
+// The record of a prediction request: the committed word's kana as the
+// lookup reading, its text and context id; every other field empty, mode 0.
+InputParams PredictionInput(const std::string& kana, const std::string& precedingText,
+                            unsigned short contextId);
 
 // The split byte offset for a typed position: the byte length of the first
 // k kana of reading, k the smallest count whose typed counts add up to the
