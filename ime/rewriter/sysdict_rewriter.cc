@@ -193,6 +193,31 @@ int KanaEngRewriter::RewriterForTovari(InputParams* input, CandidateParams* para
   return kRewriterDone;
 }
 
+int KanaEngRewriter::Rewriter(InputParams* input, CandidateParams* params) {
+  Converter* converter = Converter::GetInstance();
+  if (converter == nullptr) return kRewriterNoInstance;
+  std::vector<unsigned> filter = {kKanaEngClass};
+  ExtWords ext;
+  LookupExt(converter, input->lookupReading, &filter, &ext);
+  if (ext.surfaces.empty()) return kRewriterDone;
+
+  CandidateWord first(input->romaji, ext.surfaces[0], rewriter_property::kKanaEng,
+                      ext.termProperties[0], ext.descriptions[0], "", 0, 0);
+  if (!ext.subDictWords.empty() && ext.subDictWords[0].subDictId != -1) {
+    first.subDictWords.push_back(ext.subDictWords[0]);
+  }
+  std::vector<CandidateWord> words = {first};
+  if (input->mode != kInputModeImmediate) {
+    words.emplace_back(input->romaji, Util::WideString(ext.surfaces[0]),
+                       rewriter_property::kKanaEng, kKanaEngClass, "", "", 0, 0);
+  }
+  unsigned position = kPosition;
+  for (const CandidateWord& c : words) {
+    if (unique_insert(params->mainList, position, c, KeepExisting, TakeNew)) ++position;
+  }
+  return kRewriterDone;
+}
+
 int SuffixExtensionRewriter::Rewriter(InputParams* input, CandidateParams* params) {
   std::vector<CandidateWord>& list = params->mainList;
   for (long i = 0; i < static_cast<long>(list.size()); ++i) {
