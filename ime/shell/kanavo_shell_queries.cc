@@ -70,6 +70,13 @@ std::string Sentence(const ConverterParams& result) {
 
 unsigned PosId(const ConverterParams& result) { return result.latticeProperty & 0xfff; }
 
+// The immediate request's choice among the converter's results.
+const unsigned kMarkedPosId = 44;
+const unsigned long long kSingleSegmentMargin = 2500;
+const unsigned long long kMargin = 500;
+
+bool IsContentPos(unsigned pos) { return pos >= 1 && pos <= 408; }
+
 }  // namespace
 
 int SplitForTypedPosition(const std::string& reading, const short* typedPerKana,
@@ -92,6 +99,32 @@ InputParams PredictionInput(const std::string& kana, const std::string& precedin
   input.precedingText = precedingText;
   input.contextId = contextId;
   return input;
+}
+
+std::vector<ConverterParams*> ChooseImmediateResults(const std::vector<ConverterParams*>& results,
+                                                    CandidateParams* params) {
+  std::vector<ConverterParams*> chosen;
+  if (results.empty()) return chosen;
+  unsigned lowest = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const ConverterParams* result = results[i];
+    if (i == 0 || result->cost < lowest) lowest = result->cost;
+    if (PosId(*result) == kMarkedPosId) {
+      const std::string sentence = Sentence(*result);
+      for (CandidateWord& c : params->mainList) {
+        if (c.word == sentence) c.termProperty |= kMarkedPosId;
+      }
+    }
+  }
+  const bool one = results[0]->singleSegment != 0;
+  const bool ok = IsContentPos(PosId(*results[0]));
+  const unsigned long long margin = one ? kSingleSegmentMargin : kMargin;
+  for (ConverterParams* result : results) {
+    if (result->cost <= lowest + margin || (one && ok && IsContentPos(PosId(*result)))) {
+      chosen.push_back(result);
+    }
+  }
+  return chosen;
 }
 
 CandidateList* InnerGetPredictCandidateList(const std::string&, const std::string& kana,
@@ -230,32 +263,11 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
   if (p.immediateConversion != 0 || p.immediateDictCandidates != 0) {
     std::vector<ConverterParams*> results;
     GetConverterResult(&in, history, &results, false, 0, oneGramCost);
-    unsigned lowest = 0;
-    for (size_t i = 0; i < results.size(); ++i) {
-      const ConverterParams* result = results[i];
-      if (i == 0 || result->cost < lowest) lowest = result->cost;
-      if (PosId(*result) == 44) {
-        const std::string sentence = Sentence(*result);
-        for (CandidateWord& c : params.mainList) {
-          if (c.word == sentence) c.termProperty |= 0x2c;
-        }
-      }
-    }
-    if (!results.empty()) {
-      const bool one = results[0]->singleSegment != 0;
-      const unsigned firstPos = PosId(*results[0]);
-      const bool ok = firstPos >= 1 && firstPos <= 408;
-      BunsetsuSeiri(&in, results[0], &params);
-      const unsigned margin = one ? 2500 : 500;
-      for (ConverterParams* result : results) {
-        const unsigned pos = PosId(*result);
-        if (static_cast<unsigned long long>(result->cost) <=
-                static_cast<unsigned long long>(lowest) + margin ||
-            (one && ok && pos >= 1 && pos <= 408)) {
-          UserPreferencer::GetUserPreferenceStyle(result, &g_kanavo_shell_properties);
-          GetSentenceCandidate(&in, result, &params, 2);
-        }
-      }
+    const std::vector<ConverterParams*> chosen = ChooseImmediateResults(results, &params);
+    if (!results.empty()) BunsetsuSeiri(&in, results[0], &params);
+    for (ConverterParams* result : chosen) {
+      UserPreferencer::GetUserPreferenceStyle(result, &g_kanavo_shell_properties);
+      GetSentenceCandidate(&in, result, &params, 2);
     }
     for (ConverterParams* result : results) delete result;
   }

@@ -4,8 +4,10 @@
 #define IME_SHELL_KANAVO_SHELL_QUERIES_H_
 
 #include <string>
+#include <vector>
 
 #include "ime/base/candidate_params.h"
+#include "ime/base/converter_params.h"
 #include "ime/kernel/candidate_list.h"
 
 namespace kanavoshell {
@@ -35,6 +37,15 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
 // lookup reading, its text and context id; every other field empty, mode 0.
 InputParams PredictionInput(const std::string& kana, const std::string& precedingText,
                             unsigned short contextId);
+
+// The immediate request's pass over the converter's results: marks with 44
+// the term property of every main-list candidate that equals the sentence
+// of a result of part-of-speech id 44, and returns the results that become
+// sentence candidates, in order: those within 500 of the lowest cost (2500
+// when the first result is one segment), and when the first result is one
+// segment of an id in 1-408, also every result of such an id.
+std::vector<ConverterParams*> ChooseImmediateResults(const std::vector<ConverterParams*>& results,
+                                                    CandidateParams* params);
 
 // The split byte offset for a typed position: the byte length of the first
 // k kana of reading, k the smallest count whose typed counts add up to the
