@@ -54,6 +54,21 @@ CandidateList* Finish(CandidateList* list, CandidateParams* params) {
 
 size_t KanaCount(const std::string& kana) { return CodeConverter::GetUTF8StrLength(kana); }
 
+// The list of a request on typed input: ret -1 when the romaji or the kana
+// is empty, and the request ends there.
+CandidateList* NewRequestList(const std::string& romaji, const std::string& kana) {
+  return NewList(romaji.empty() || kana.empty() ? -1 : 0);
+}
+
+// The record of a conversion, segment or changed-segment request.
+InputParams NormalInput(uint32_t mode, const std::string& input, const std::string& romaji,
+                        const std::string& kana, const short* typedPerKana) {
+  InputParams in;
+  in.mode = mode;
+  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
+  return in;
+}
+
 // A first candidate of 256 bytes or more is replaced by the kana forms.
 bool ApplyLongWordRule(InputParams* input, CandidateParams* params) {
   if (params->mainList.empty() || params->mainList.front().word.size() < 256) return false;
@@ -146,16 +161,11 @@ CandidateList* InnerGetPredictCandidateList(const std::string&, const std::strin
 CandidateList* InnerGetConvertedCandidateList(const std::string& input, const std::string& romaji,
                                               const std::string& kana,
                                               const short* typedPerKana) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
   lastConvertedRomaji = romaji;
-  InputParams in;
+  InputParams in = NormalInput(kInputModeConvert, input, romaji, kana, typedPerKana);
   CandidateParams params;
-  in.mode = kInputModeConvert;
-  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
 
   int r = AbbreviationRewriter::Rewriter(&in, &params);
   if (Props().englishCandidates != 0 && r == 0) r = RewriteEnglishCandidate(&in, &params);
@@ -178,15 +188,10 @@ CandidateList* InnerGetConvertedCandidateList(const std::string& input, const st
 CandidateList* InnerGetBunsetsuCandidateList(const std::string& input, const std::string& romaji,
                                              const std::string& kana, const short* typedPerKana,
                                              const std::string& given) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
-  InputParams in;
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
+  InputParams in = NormalInput(kInputModeSegment, input, romaji, kana, typedPerKana);
   CandidateParams params;
-  in.mode = kInputModeSegment;
-  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
 
   GetBunsetsuCandidate(&in, &params);
   if (!given.empty()) PushGivenCandidate(&in, &params, given);
@@ -214,15 +219,10 @@ CandidateList* InnerGetChangeBunsetsuCandidateList(const std::string& input,
                                                    const std::string& kana,
                                                    const short* typedPerKana,
                                                    unsigned typedPosition) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
-  InputParams in;
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
+  InputParams in = NormalInput(kInputModeChangeSegment, input, romaji, kana, typedPerKana);
   CandidateParams params;
-  in.mode = kInputModeChangeSegment;
-  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
 
   const int split = SplitForTypedPosition(in.lookupReading, in.typedPerKana.data(),
                                           in.typedPerKana.size(), typedPosition);
@@ -240,11 +240,8 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
                                               const std::string& previousReading,
                                               const std::string& previousText,
                                               unsigned short previousId) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
   InputParams in;
   CandidateParams params;
   Preprocesser::PreprocessImmediate(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
