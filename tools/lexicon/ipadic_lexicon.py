@@ -204,6 +204,26 @@ NUMBER_WORDS = {"何": 482, "幾": 482, "いく": 482, "余": 480, "数": 480}
 # Number-class entries that are punctuation: the symbol entries cover them.
 NUMBER_PUNCTUATION = {"、", "，", "．", "・"}
 GENERAL_NOUN = 464
+COUNTER = 475
+# Strategy class (detail class 0xa000) of a symbol offered by its name.
+SYMBOL_CLASS = 10
+
+
+def _bound_rows():
+    pairs = [(range(416, 417), range(420, 421)), (range(461, 464), range(474, 475)),
+             (range(456, 458), range(469, 473)), (range(482, 485), [480, 482, 483, 484]),
+             (range(144, 409), range(117, 144)), (range(486, 487), range(478, 479)),
+             (range(482, 485), [475, 479])]
+    out = {}
+    for rows, cols in pairs:
+        for l in cols:
+            out.setdefault(l, []).extend(rows)
+    return out
+
+
+# Left id -> the right ids whose words bind to it (IsBasicWordMerge pairs and
+# number + counter).
+BOUND_ROWS = _bound_rows()
 
 # ---------------------------------------------------------------------------
 # Errors and reading the source.
@@ -586,6 +606,9 @@ def has_kanji(text):
 
 # Functional words that are written in kana.
 KANA_WORDS = {("動詞", "非自立"), ("助動詞", "*"), ("形容詞", "非自立"), ("名詞", "非自立")}
+# Verbs usually written in kana whatever their use.
+KANA_LEXEMES = {"下さる", "御座る", "致す", "頂く", "居る", "有る", "在る", "為る", "出来る", "貰う",
+                "遣る", "仕舞う", "下さい"}
 
 
 def read_everyday(path):
@@ -606,8 +629,8 @@ def is_everyday(everyday, e, reading):
     readings = everyday.get(e.features[6] if e.features[6] != "*" else e.surface)
     if not readings:
         return False
-    if len(reading) < 2:
-        return False  # one-kana words would crowd out particles
+    if len(reading) < 2 or e.features[2] == "助数詞":
+        return False  # one-kana words would crowd out particles; counters bind
     return e.features[4] != "*" or reading in readings
 
 
@@ -623,9 +646,8 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
     if is_katakana(e.surface) and reading in other_than_katakana:
         extra += args.katakana_penalty
     extra += min(rare_kanji(e.surface), 2) * args.rare_kanji_penalty
-    if e.features[0] == "名詞" and e.features[1] == "数" and len(reading) == 1:
-        extra += args.kana_word_penalty  # 二 (に), 五 (ご): mostly particles
-    if (e.features[0], e.features[1]) in KANA_WORDS and has_kanji(e.surface):
+    if ((e.features[0], e.features[1]) in KANA_WORDS or e.features[6] in KANA_LEXEMES) \
+            and has_kanji(e.surface):
         extra += args.kana_word_penalty
     return extra
 
@@ -779,6 +801,22 @@ def generate(args, out_dir):
     for l in range(NUM_IDS):
         column = sorted(conn[r][l] for r in rows)
         shift[l] = -column[min(args.clip, len(column) - 1)]
+        # Pairs that bind into one word (the segmenter's merges, a number
+        # and its counter) are never raised.
+        bound = BOUND_ROWS.get(l)
+        if bound:
+            shift[l] = max(shift[l], -min(conn[r][l] for r in bound))
+    # A column's shift stays within its words' costs: the cheapest words of
+    # an id keep their order rather than all costing 0.
+    costs_by_id = {}
+    for e in entries:
+        costs_by_id.setdefault(emap[e.left], []).append(e.cost)
+    for l, costs in costs_by_id.items():
+        if l == COUNTER:
+            continue  # counters keep their bond to the number before them
+        costs.sort()
+        floor = costs[int(len(costs) * args.word_floor)] + args.word_offset
+        shift[l] = min(shift[l], floor)
     # Every path has one edge from BOS: its row is lifted as a whole.
     bos_lift = max(0.0, max(-(conn[0][l] + shift[l]) for l in range(NUM_IDS)))
     conn[0] = [c + bos_lift for c in conn[0]]
@@ -807,11 +845,13 @@ def generate(args, out_dir):
             skipped += 1
             continue
         pos = e.features[0]
+        if any(c.isdigit() for c in e.surface):
+            continue  # digits come from typed digits and the number forms
         if pos == "記号" and reading != e.surface:
             continue  # symbols by name are strategy words
         if pos == "名詞" and e.features[1] == "数":
-            if e.surface in NUMBER_PUNCTUATION or any(c.isdigit() for c in e.surface):
-                continue  # digits come from typed digits and the number forms
+            if e.surface in NUMBER_PUNCTUATION:
+                continue
             eid = NUMBER_WORDS.get(e.surface, 484)
         else:
             eid = emap[e.left]
@@ -829,6 +869,19 @@ def generate(args, out_dir):
         key = (reading, e.surface)
         if key not in lexicon or cost < lexicon[key][1]:
             lexicon[key] = (eid, cost)
+    # Our supplement: words priced like a word of the source.
+    for number, text in read_lines_utf8(args.supplement):
+        text = text.split("#", 1)[0].strip()
+        if not text:
+            continue
+        f = text.split()
+        if len(f) != 4 or to_hiragana(f[0]) != f[0]:
+            fail(args.supplement, number,
+                 "expected 'READING SURFACE LIKE_READING LIKE_SURFACE' with kana readings")
+        like = lexicon.get((f[2], f[3]))
+        if like is None:
+            fail(args.supplement, number, "'%s %s' is not a word of the source" % (f[2], f[3]))
+        add_word(words, f[0], f[1], like[0], like[1], False)
     # Digits typed as digits.
     for d in range(10):
         for reading in (chr(0x30 + d), chr(0xFF10 + d)):
@@ -864,7 +917,7 @@ def generate(args, out_dir):
         reading = to_hiragana(e.reading)
         if reading is None or reading == e.surface or any(c in TYPED_PUNCTUATION for c in reading):
             continue
-        strategy.setdefault((reading, e.surface), 2)
+        strategy.setdefault((reading, e.surface), SYMBOL_CLASS)
     for number, text in read_lines_utf8(args.symbols):
         text = text.split("\t#", 1)[0].rstrip("\n")
         if not text.strip() or text.startswith("#"):
@@ -939,8 +992,13 @@ def main(argv):
     p.add_argument("--scale", type=float, default=1.0, help="cost scale (default: %(default)s)")
     p.add_argument("--clip", type=int, default=3,
                    help="negative pairs per column raised to 0 (default: %(default)s)")
-    p.add_argument("--word-offset", type=int, default=400,
+    p.add_argument("--word-floor", type=float, default=0.01,
+                   help="share of an id's words whose costs may be raised to keep the "
+                        "rest in order (default: %(default)s)")
+    p.add_argument("--word-offset", type=int, default=1000,
                    help="added to every word cost (default: %(default)s)")
+    p.add_argument("--supplement", default=os.path.join(root, "data", "ipadic", "supplement.txt"),
+                   help="words priced like a word of the source (default: %(default)s)")
     p.add_argument("--everyday", default=os.path.join(root, "data", "ipadic", "everyday.txt"),
                    help="everyday words that get a bonus (default: %(default)s)")
     p.add_argument("--everyday-bonus", type=int, default=3000,
