@@ -10,14 +10,21 @@ mkdir -p "$root/properties"
 echo "== engine library exports"
 nm -D --defined-only "$build/ime/jni/libkestuime.so" | grep -E ' (SetKanavoShellProperties|g_kanavo_shell_properties|JNI_OnLoad)$'
 
-echo "== engine: sample sentences through kestuime_cli"
+echo "== engine: everyday sentences through kestuime_cli (the real lexicon)"
 cli="$build/tools/kestuime_cli/kestuime_cli"
 sysdict="$build/data/sysdict"
 mkdir -p "$root/imeuser"
-"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS'
-watashihagakuseidesu
-segment watashi
-immediate wata
+"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS' | grep -E '^(ret|  converted|  +0 )'
+kyouhaiitenkidesu
+asitanokaigihagogosanjikaradesu
+densyagaokureteirunodetikokusimasu
+konohonhatotemoomosirokatta
+toukyounisundeimasu
+tomodatitoeigawomimasita
+CMDS
+"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS' | head -12
+segment kaigi
+immediate tomoda
 english hel
 CMDS
 echo "To convert text yourself: $cli $sysdict USER_DIR"
