@@ -13,9 +13,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/engine_bench_util.h"
 #include "ime/shell/kanavo_shell.h"
 
 namespace {
+
+using bench_util::Quiet;
+using bench_util::ResidentBytes;
 
 const char kSysDict[] = KESTU_SYSDICT_DIR;
 
@@ -25,25 +29,6 @@ const char* const kReadings[] = {
     "あしたのかいぎはごごさんじからになります",
     "きのうはともだちとえきのちかくのみせでばんごはんをたべてからえいがをみましたよね",
 };
-
-// Runs f with standard error sent to /dev/null (the loaders report there).
-template <typename F>
-int Quiet(F f) {
-  fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-  const int r = f();
-  fflush(stderr);
-  if (saved >= 0) {
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  return r;
-}
 
 // A user directory of the process, removed at exit.
 const std::string& User() {
@@ -59,13 +44,6 @@ const std::string& User() {
 bool Start() {
   return !User().empty() &&
          Quiet([] { return KanavoShellInitialize(kSysDict, User().c_str(), nullptr, 0, 0); }) == 0;
-}
-
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  if (!(statm >> size >> resident)) return 0;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 void BM_Convert(benchmark::State& state) {

@@ -238,28 +238,34 @@ def fail(path, line, message):
     raise SourceError("%s: %s" % (where, message))
 
 
-def read_lines(path):
-    """The lines of an EUC-JP file as (number, text)."""
+def read_lines(path, encoding="euc_jp"):
+    """The lines of a text file as (number, text)."""
+    name = {"euc_jp": "EUC-JP", "utf-8": "UTF-8"}[encoding]
     try:
         with open(path, "rb") as f:
             data = f.read()
     except OSError as e:
         fail(path, None, "cannot read: %s" % (e.strerror or e))
     try:
-        text = data.decode("euc_jp")
+        text = data.decode(encoding)
     except UnicodeDecodeError:
         for number, raw in enumerate(data.split(b"\n"), 1):
             try:
-                raw.decode("euc_jp")
+                raw.decode(encoding)
             except UnicodeDecodeError:
-                fail(path, number, "not EUC-JP text")
+                fail(path, number, "not %s text" % name)
         raise
     lines = text.split("\n")
     if "\0" in text:
-        fail(path, next(n for n, t in enumerate(lines, 1) if "\0" in t), "not EUC-JP text (NUL byte)")
+        fail(path, next(n for n, t in enumerate(lines, 1) if "\0" in t),
+             "not %s text (NUL byte)" % name)
     if lines and lines[-1] == "":
         lines.pop()
     return [(n, t[:-1] if t.endswith("\r") else t) for n, t in enumerate(lines, 1)]
+
+
+def read_lines_utf8(path):
+    return read_lines(path, "utf-8")
 
 
 def parse_int(path, number, text, what):
@@ -698,21 +704,6 @@ def read_phrases(path, lexicon):
                 fail(path, number, "'%s %s' is not a word of the source" % (r, s))
             parts.append(best)
         out.append((int(f[0]), readings, surfaces, parts))
-    return out
-
-
-def read_lines_utf8(path):
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        fail(path, None, "cannot read: %s" % (e.strerror or e))
-    out = []
-    for number, raw in enumerate(data.split(b"\n"), 1):
-        try:
-            out.append((number, raw.decode("utf-8")))
-        except UnicodeDecodeError:
-            fail(path, number, "not UTF-8 text")
     return out
 
 
