@@ -849,9 +849,18 @@ def generate(args, out_dir):
         kept.append((e, reading, eid))
         if not is_katakana(e.surface):
             other_than_katakana.add(reading)
+    # Spellings of a reading in kanji only, for the mixed spellings (散ぽ
+    # beside 散歩) that the source keeps for text written that way.
+    kanji_spellings = set()
+    for e, reading, eid in kept:
+        if all(0x4E00 <= ord(c) <= 0x9FFF for c in e.surface):
+            kanji_spellings.add((reading, e.surface[0], len(e.surface)))
     for e, reading, eid in kept:
         cost = word_cost(e.cost, eid) + conversion_penalty(args, e, reading, other_than_katakana,
                                                              everyday)
+        if (has_kanji(e.surface) and any(0x3041 <= ord(c) <= 0x3096 for c in e.surface)
+                and (reading, e.surface[0], len(e.surface)) in kanji_spellings):
+            cost += args.rare_kanji_penalty
         if cost < 0:
             clamped += 1
             cost = 0
@@ -981,7 +990,7 @@ def main(argv):
     p.add_argument("--english-copyright", default="/usr/share/doc/wamerican-small/copyright",
                    help="the word list's licence file (default: %(default)s)")
     p.add_argument("--scale", type=float, default=1.0, help="cost scale (default: %(default)s)")
-    p.add_argument("--clip", type=int, default=3,
+    p.add_argument("--clip", type=int, default=2,
                    help="negative pairs per column raised to 0 (default: %(default)s)")
     p.add_argument("--word-floor", type=float, default=0.01,
                    help="share of an id's words whose costs may be raised to keep the "
