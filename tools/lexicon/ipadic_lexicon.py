@@ -221,6 +221,8 @@ def _bound_rows():
     return out
 
 
+# Ids of conjugated words: verbs, adjectives, auxiliaries.
+CONJUGATED = set(range(1, 409)) | set(range(489, 573)) | set(range(580, 717))
 # Left id -> the right ids whose words bind to it (IsBasicWordMerge pairs and
 # number + counter).
 BOUND_ROWS = _bound_rows()
@@ -789,9 +791,13 @@ def generate(args, out_dir):
     # are raised to 0 rather than shifting every word of that id.
     shift = [0.0] * NUM_IDS
     rows = sorted(r for r in used_r if r != 0)
+    # Conjugated forms bind the word after them (ない + で): their pairs are
+    # never raised.
+    conjugated = [r for r in rows if r in CONJUGATED]
     for l in range(NUM_IDS):
         column = sorted(conn[r][l] for r in rows)
         shift[l] = -column[min(args.clip, len(column) - 1)]
+        shift[l] = max(shift[l], -min(conn[r][l] for r in conjugated))
         # Pairs that bind into one word (the segmenter's merges, a number
         # and its counter) are never raised.
         bound = BOUND_ROWS.get(l)
@@ -803,22 +809,35 @@ def generate(args, out_dir):
     for e in entries:
         costs_by_id.setdefault(emap[e.left], []).append(e.cost)
     for l, costs in costs_by_id.items():
+        costs.sort()
         if l == COUNTER:
             continue  # counters keep their bond to the number before them
-        costs.sort()
         floor = costs[int(len(costs) * args.word_floor)] + args.word_offset
         shift[l] = min(shift[l], floor)
-    # Every path has one edge from BOS: its row is lifted as a whole.
-    bos_lift = max(0.0, max(-(conn[0][l] + shift[l]) for l in range(NUM_IDS)))
-    conn[0] = [c + bos_lift for c in conn[0]]
-    iconn = [[int(round((conn[r][l] + shift[l]) * scale)) for l in range(NUM_IDS)]
+    # Row shift: a row whose pairs are still below 0 is lifted, and the lift
+    # is taken off the word costs of that right id (every word has one
+    # outgoing edge), as far as those costs allow. Every path has one edge
+    # from BOS: its row is lifted as a whole.
+    lift = [0.0] * NUM_IDS
+    for r in range(1, NUM_IDS):
+        if r not in costs_by_id:
+            continue
+        deficit = max(-(conn[r][l] + shift[l]) for l in range(NUM_IDS))
+        # What the cheapest words can give up and still take the everyday
+        # bonus without reaching 0.
+        costs = costs_by_id[r]
+        slack = (costs[int(len(costs) * args.word_floor)] - shift[r] + args.word_offset
+                 - args.everyday_bonus)
+        lift[r] = max(0.0, min(deficit, slack))
+    lift[0] = max(0.0, max(-(conn[0][l] + shift[l]) for l in range(NUM_IDS)))
+    iconn = [[int(round((conn[r][l] + shift[l] + lift[r]) * scale)) for l in range(NUM_IDS)]
              for r in range(NUM_IDS)]
     for row in iconn:
         for l, c in enumerate(row):
             row[l] = min(max(c, 0), 65534)
 
     def word_cost(cost, eid):
-        return int(round((cost - shift[eid]) * scale)) + args.word_offset
+        return int(round((cost - shift[eid] - lift[eid]) * scale)) + args.word_offset
 
     words = {}
     lexicon = {}
@@ -995,7 +1014,7 @@ def main(argv):
     p.add_argument("--word-floor", type=float, default=0.01,
                    help="share of an id's words whose costs may be raised to keep the "
                         "rest in order (default: %(default)s)")
-    p.add_argument("--word-offset", type=int, default=1000,
+    p.add_argument("--word-offset", type=int, default=1500,
                    help="added to every word cost (default: %(default)s)")
     p.add_argument("--supplement", default=os.path.join(root, "data", "ipadic", "supplement.txt"),
                    help="words priced like a word of the source (default: %(default)s)")
