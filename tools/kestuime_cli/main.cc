@@ -26,6 +26,9 @@ namespace {
 using kanavoshell::CandidateInfo;
 using kanavoshell::CandidateList;
 
+// Term property of an added term when none is given: the system lexicon's general noun.
+constexpr unsigned long kNounProperty = 464;
+
 const char kUsage[] =
     "usage: kestuime_cli [--help] SYSDICT_DIR USER_DIR [SUBDICT_FILE...]\n"
     "\n"
@@ -56,7 +59,7 @@ const char kUsage[] =
     "  clear                             clear all learned data\n"
     "\n"
     "Custom dictionary (-en forms use the English one):\n"
-    "  add READING WORD [PROPERTY]       add a term (property default 550)\n"
+    "  add READING WORD [PROPERTY]       add a term (property default 464, a noun)\n"
     "  remove READING WORD               delete a term\n"
     "  rename OLD_READING OLD_WORD NEW_READING NEW_WORD\n"
     "                                    change a term\n"
@@ -207,7 +210,7 @@ void Client::Custom(const std::string& verb, const std::vector<std::string>& arg
     return t;
   };
   if (verb == "add") {
-    unsigned long property = 550;
+    unsigned long property = kNounProperty;
     if ((args.size() != 3 && args.size() != 4) ||
         (args.size() == 4 && !ParseNumber(args[3], UINT32_MAX, &property))) {
       std::cerr << "usage: " << args[0] << " READING WORD [PROPERTY]\n";
@@ -230,7 +233,7 @@ void Client::Custom(const std::string& verb, const std::vector<std::string>& arg
     // The new term keeps the old one's property.
     std::vector<CustomTerm> all;
     GetAllCustomTerm(all, japanese);
-    CustomTerm old = term(args[1], args[2], 550);
+    CustomTerm old = term(args[1], args[2], kNounProperty);
     for (const CustomTerm& t : all) {
       if (t.reading == old.reading && t.word == old.word) old = t;
     }
