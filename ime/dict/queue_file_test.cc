@@ -220,14 +220,14 @@ TEST(QueueFileTest, ReadOnlyLogIsNotUsed) {
   ScratchDir dir;
   ASSERT_TRUE(QueueFile::CreateEmptyLog(Log(dir, 0)));
   Append(dir.path(), 0, 1);
-  const std::string log = Log(dir, 0);
   const std::string path = dir.path();
-  const int code = user_dict_test::RunInChild([&]() {
-    if (chmod(log.c_str(), 0444) != 0) return 10;
-    if (chmod(path.c_str(), 0755) != 0) return 11;
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 12;
-    if (access(log.c_str(), W_OK) == 0) return 13;
-    QueueFile q(path, kName, 2);
+  ASSERT_EQ(0, chmod(Log(dir, 0).c_str(), 0444));
+  ASSERT_EQ(0, chmod(path.c_str(), 0755));
+  // Names relative to the directory, so that the directories above it need
+  // not be open to the unprivileged child.
+  const int code = user_file_test::RunUnprivilegedIn(path, [] {
+    if (access("learn.dat0", W_OK) == 0) return 13;
+    QueueFile q(".", kName, 2);
     candidate_info c = Numbered(5);
     if (q.HasFile() || !q.IsReadOnly()) return 1;
     if (q.SyncItemToFile(c, CONTENT_LEVEL_FULL) != 0) return 2;
