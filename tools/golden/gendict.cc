@@ -6,9 +6,15 @@
 
 #include "tools/dictc/generated_dict.h"
 
+const char kUsage[] = "usage: golden_gendict SAMPLE_DIR OUT_DIR\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: golden_gendict SAMPLE_DIR OUT_DIR\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::string error;

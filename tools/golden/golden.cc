@@ -517,6 +517,10 @@ int Compare(const std::string& expected, const std::string& actual) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc < 4 || (std::string(argv[1]) != "record" && std::string(argv[1]) != "check")) {
     std::cerr << kUsage;
     return 2;
