@@ -1,6 +1,7 @@
 // The engine on the real lexicon (the default system-dictionary directory
 // that the build generates from the IPA dictionary sources): whole-input
-// conversion of 10, 20 and 40-kana readings through the exported interface,
+// conversion of 10, 20 and 40-kana readings through the exported interface
+// with the heap allocations of one request (the list freed included),
 // start-up with all dictionaries, and resident memory after start-up (from
 // /proc/self/statm).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/alloc_counter.h"
 #include "bench/engine_bench_util.h"
 #include "ime/shell/kanavo_shell.h"
 
@@ -53,15 +55,20 @@ void BM_Convert(benchmark::State& state) {
     return;
   }
   std::string first;
+  uint64_t allocations = 0;
   for (auto _ : state) {
+    const uint64_t before = bench::AllocationCount();
     kanavoshell::CandidateList* list =
         GetConvertedCandidateListKanaMode(reading, static_cast<int>(std::strlen(reading)), 0);
     if (first.empty() && list != nullptr && list->candidateCount > 0) {
       first = list->candidates[0].word;
     }
     FreeCandidateList(list);
+    allocations += bench::AllocationCount() - before;
   }
   KanavoShellFinalize();
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.SetLabel(first);
 }
 
