@@ -42,7 +42,8 @@ class DictFile {
     kPredictiveRecords = 3,  // records with the predictive flag
   };
 
-  explicit DictFile(Layout layout) : layout_(layout) {}
+  // proof: what the two tries must show (MarisaTrie::map).
+  DictFile(Layout layout, MarisaTrie::Proof proof) : layout_(layout), proof_(proof) {}
 
   // Opens, checks and maps path. Writes "Can't open file %s\n" for a file
   // that cannot be opened, "[Error] Dict version match failed!\n" for a
@@ -98,6 +99,7 @@ class DictFile {
                   unsigned slot) const;
 
   const Layout layout_;
+  const MarisaTrie::Proof proof_;
   bool loaded_ = false;
   std::unique_ptr<MMFile> file_;
   uint32_t magic_ = 0;

@@ -4,14 +4,18 @@
 
 #include <cstring>
 
+#include "ime/base/region_seal.h"
+#include "ime/dict/trie_region.h"
 #include "tools/dictc/dict_writer.h"
 
 namespace {
 
-std::string Region(const std::vector<std::string>& keys, std::vector<uint32_t>* ids = nullptr) {
+std::string Region(const std::vector<std::string>& keys, std::vector<uint32_t>* ids = nullptr,
+                   bool keyed = false) {
   std::string region, error;
   std::vector<uint32_t> unused;
-  EXPECT_TRUE(dictc::BuildTrieRegion(keys, &region, ids ? ids : &unused, &error)) << error;
+  EXPECT_TRUE(dictc::BuildTrieRegion(keys, keyed, &region, ids ? ids : &unused, &error))
+      << error;
   return region;
 }
 
@@ -31,13 +35,16 @@ class Buffer {
 
 TEST(MarisaTrieTest, SearchesAMappedImage) {
   const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "かき", "き"};
+  for (bool keyed : {false, true}) {
   std::vector<uint32_t> ids;
-  const std::string region = Region(keys, &ids);
+  const std::string region = Region(keys, &ids, keyed);
   EXPECT_EQ(region.size() % 8, 4u);
   for (size_t shift : {0, 4, 1}) {
     Buffer buffer(region, shift);
     MarisaTrie trie;
-    ASSERT_TRUE(trie.map(buffer.data(), region.size())) << shift;
+    ASSERT_TRUE(trie.map(buffer.data(), region.size(),
+                         keyed ? MarisaTrie::kKeysRequired : MarisaTrie::kSealIsEnough))
+        << shift;
     EXPECT_EQ(trie.num_keys(), keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
       uint32_t id;
@@ -72,6 +79,7 @@ TEST(MarisaTrieTest, SearchesAMappedImage) {
     trie.predict("く", &completions, 100);
     EXPECT_TRUE(completions.empty());
   }
+  }
 }
 
 TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
@@ -81,16 +89,16 @@ TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
     std::string bytes;
   } cases[] = {
       {"truncated", region.substr(0, region.size() - 1)},
-      {"seal only", region.substr(region.size() - MarisaTrie::kSealSize)},
+      {"seal only", region.substr(region.size() - regionseal::kSealSize)},
       {"too short", region.substr(0, 5)},
       {"image byte flipped", region},
       {"seal hash flipped", region},
       {"seal magic flipped", region},
-      {"no seal", region.substr(0, region.size() - MarisaTrie::kSealSize)},
+      {"no seal", region.substr(0, region.size() - regionseal::kSealSize)},
   };
   cases[3].bytes[region.size() / 2] ^= 0x10;
   cases[4].bytes[region.size() - 1] ^= 0x01;
-  cases[5].bytes[region.size() - MarisaTrie::kSealSize] ^= 0x01;
+  cases[5].bytes[region.size() - regionseal::kSealSize] ^= 0x01;
   for (const Case& c : cases) {
     Buffer buffer(c.bytes, 0);
     MarisaTrie trie;
@@ -105,7 +113,7 @@ TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
 
 TEST(MarisaTrieTest, SealedGarbageIsRefusedByTheLibrary) {
   std::string garbage(64, 'x');
-  const std::string region = MarisaTrie::Seal(garbage);
+  const std::string region = regionseal::Seal(garbage, trieregion::kSealedMagic);
   Buffer buffer(region, 0);
   MarisaTrie trie;
   EXPECT_FALSE(trie.map(buffer.data(), region.size()));

@@ -13,7 +13,10 @@ constexpr int kPredictiveRecords = DictFile::kPredictiveRecords;
 
 }  // namespace
 
-PredictDictionary::PredictDictionary() : file_(DictFile::kOffsetTable) {}
+// Every reading is visited at start-up: the tries must carry their keys and
+// are proved at load.
+PredictDictionary::PredictDictionary()
+    : file_(DictFile::kOffsetTable, MarisaTrie::kKeysRequired) {}
 
 PredictDictionary::~PredictDictionary() {}
 
