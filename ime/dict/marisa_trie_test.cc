@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ime/base/region_seal.h"
+#include "ime/dict/crafted_region_test_util.h"
 #include "ime/dict/trie_region.h"
 #include "tools/dictc/dict_writer.h"
 
@@ -109,6 +110,58 @@ TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
   }
   MarisaTrie trie;
   EXPECT_FALSE(trie.map(nullptr, 100));
+}
+
+// A region that carries its keys is mapped only when the trie built from
+// them is its image; every case below has a matching seal.
+TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
+  const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "き"};
+  const std::string keyed = Region(keys, nullptr, true);
+  const std::string image = crafted::ImageOf(keyed);
+  const std::string block = crafted::KeysOf(keyed);
+  const std::string other = crafted::ImageOf(Region({"か", "かい", "かいしゃ", "く"}, nullptr, true));
+  std::string changed_key = block;
+  changed_key[block.size() - 1] ^= 0x01;
+  std::string runaway = block;
+  runaway[0] = '\x7f';  // the first length passes the block's end
+  std::string padded = crafted::Keyed(image, block);
+  padded[image.size()] = 1;  // padding after the image that is not zero
+  regionseal::Reseal(&padded[0], padded.size());
+  std::string long_image = keyed;
+  dict_test::PutU32(&long_image, long_image.size() - regionseal::kSealSize - 8,
+                    static_cast<uint32_t>(image.size() + 64));
+  regionseal::Reseal(&long_image[0], long_image.size());
+  const struct {
+    const char* what;
+    std::string region;
+    bool sealed_is_enough;
+    bool keys_required;
+  } kCases[] = {
+      {"keyed", keyed, true, true},
+      {"sealed", Region(keys), true, false},
+      {"a key changed", crafted::Keyed(image, changed_key), false, false},
+      {"a key left out", crafted::Keyed(image, block.substr(0, block.size() - 4)), false, false},
+      {"a key added", crafted::Keyed(image, block + "\x03" + "\xe3\x81\x8f"), false, false},
+      {"the image of other keys", crafted::Keyed(other, block), false, false},
+      {"a key past the block", crafted::Keyed(image, runaway), false, false},
+      {"no keys for the image", crafted::Keyed(image, ""), false, false},
+      {"padding that is not zero", padded, false, false},
+      {"an image size past the region", long_image, false, false},
+      {"keys of an empty trie", Region({}, nullptr, true), true, true},
+  };
+  for (const auto& c : kCases) {
+    Buffer buffer(c.region, 0);
+    MarisaTrie trie;
+    EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kSealIsEnough),
+              c.sealed_is_enough)
+        << c.what;
+    EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kKeysRequired),
+              c.keys_required)
+        << c.what;
+    if (!c.keys_required) {
+      EXPECT_TRUE(trie.empty()) << c.what;
+    }
+  }
 }
 
 TEST(MarisaTrieTest, SealedGarbageIsRefusedByTheLibrary) {
