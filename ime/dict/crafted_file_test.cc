@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ime/base/code_converter.h"
 #include "ime/base/word.h"
 #include "ime/dict/crafted_region_test_util.h"
 #include "ime/dict/dict_test_util.h"
@@ -201,6 +202,52 @@ TEST_F(CraftedFileTest, SystemFilesProveTheirTries) {
       }
       Word::ResetMemory();
     }
+  }
+}
+
+// A prediction file whose readings all point at the one large group of
+// records: the start-up walk over all readings meets that group once per
+// reading unless it is bounded by what the file can hold.
+TEST_F(CraftedFileTest, SharedRecordGroupsEndThePredictionWalk) {
+  std::string source;
+  for (int i = 0; i < 1000; ++i) source += "ああ 語" + std::to_string(i) + " 3000 550 p\n";
+  size_t readings = 1;
+  for (char32_t a = 0x3044; a < 0x3044 + 40 && readings < 1000; ++a) {
+    for (char32_t b = 0x3042; b < 0x3042 + 40 && readings < 1000; ++b, ++readings) {
+      std::string r;
+      CodeConverter::UCS4ToUTF8Append(a, &r);
+      CodeConverter::UCS4ToUTF8Append(b, &r);
+      source += r + " = 3000 550 p\n";
+    }
+  }
+  dictc::DictImageLayout where;
+  const std::string good = dict_test::Image(
+      dict_test::Entries(source), dict_test::Layout(dictc::DictLayout::kOffsetTable), &where);
+  // K, then K offsets: every one is made to name the group of ああ.
+  ASSERT_EQ(dict_test::GetU32(good, where.index_offset), readings);
+  uint32_t shared = 0;
+  for (size_t i = 0; i < readings; ++i) {
+    const uint32_t offset = dict_test::GetU32(good, where.index_offset + 4 + 4 * i);
+    const size_t at = where.records_offset + offset;
+    const unsigned count = static_cast<unsigned char>(good[at]) |
+                           static_cast<unsigned char>(good[at + 1]) << 8;
+    if (count == 1000) shared = offset;
+  }
+  std::string bad = good;
+  for (size_t i = 0; i < readings; ++i) {
+    dict_test::PutU32(&bad, where.index_offset + 4 + 4 * i, shared);
+  }
+  for (const std::string& bytes : {good, bad}) {
+    const std::string path = Put(bytes);
+    PredictDictionary d;
+    d.Load(path.c_str());
+    ASSERT_TRUE(d.loaded());
+    d.RebuildPermanentWords();
+    EXPECT_LE(d.permanent_words().size(), bytes.size() / 3);
+    std::vector<Word*> words;
+    d.LookupPredictive("い", words, 1000, 0);
+    EXPECT_LE(words.size(), bytes.size() / 3);
+    Word::ResetMemory();
   }
 }
 

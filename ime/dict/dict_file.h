@@ -59,6 +59,8 @@ class DictFile {
   const MarisaTrie& readings() const { return readings_; }
   // The number of reading ids the index covers.
   uint32_t num_indexed() const { return num_indexed_; }
+  // Bytes of the record area.
+  size_t records_size() const { return records_size_; }
 
   // Positions *cursor on the records of reading id; false when it has none.
   bool Records(uint32_t id, Cursor* cursor) const;
