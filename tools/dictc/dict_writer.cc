@@ -40,7 +40,8 @@ const char kDictHelp[] =
 const char kKernelHelp[] =
     "dictc kernel IN OUT\n"
     "  Writes the kernel dictionary (kernel_dict.bin), in the format of\n"
-    "  'dictc dict', from the text file IN.\n";
+    "  'dictc dict', from the text file IN. Unlike dict.bin, its tries carry\n"
+    "  their keys, which the engine proves them against at load.\n";
 
 const char kStrategyHelp[] =
     "dictc strategy IN OUT\n"

@@ -16,8 +16,10 @@ namespace fuzzing {
 const std::string& ScratchPath() {
   static std::string path;
   if (path.empty()) {
-    char tmpl[] = "/tmp/kestu_dict_fuzz.XXXXXX";
-    int fd = mkstemp(tmpl);
+    const char* dir = getenv("TMPDIR");
+    std::string tmpl = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                       "/kestu_dict_fuzz.XXXXXX";
+    int fd = mkstemp(&tmpl[0]);
     if (fd >= 0) close(fd);
     path = tmpl;
     kanavoassist::KanavoAssistInitialize();

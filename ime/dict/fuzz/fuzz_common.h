@@ -15,8 +15,8 @@
 
 namespace fuzzing {
 
-// The path of this process's scratch file; the kana schemes are set up on
-// the first call.
+// The path of this process's scratch file (in $TMPDIR, else /tmp); the
+// kana schemes are set up on the first call.
 const std::string& ScratchPath();
 // Writes bytes to the scratch file.
 bool WriteScratch(const std::string& bytes);
