@@ -65,10 +65,8 @@ struct GeneratedDir {
     }
     std::string error;
     dictc::DictOptions options;
-    dictc::DictOptions kernel;
-    kernel.trie_keys = true;
     if (!dictc::WriteDictFile(entries, dir + "/dict.bin", options, &error) ||
-        !dictc::WriteDictFile({entries.front()}, dir + "/kernel_dict.bin", kernel, &error)) {
+        !dictc::WriteDictFile({entries.front()}, dir + "/kernel_dict.bin", options, &error)) {
       dir.clear();
     }
   }

@@ -127,7 +127,6 @@ inline dictc::DictOptions Layout(dictc::DictLayout layout) {
   dictc::DictOptions options;
   options.layout = layout;
   options.build_time = 1700000000;
-  options.trie_keys = true;
   return options;
 }
 

@@ -11,7 +11,7 @@ bool MarisaTrie::map(const void* region, size_t size, Proof proof) {
   clear();
   trieregion::Parts parts;
   if (!trieregion::Split(region, size, &parts)) return false;
-  if (parts.keyed ? !trieregion::Prove(parts) : proof == kKeysRequired) return false;
+  if (proof == kKeysRequired && !(parts.keyed && trieregion::Prove(parts))) return false;
   const void* image = parts.image;
   const size_t image_size = parts.image_size;
   if (reinterpret_cast<uintptr_t>(image) % 8 != 0) {

@@ -6,8 +6,8 @@
 // In a dictionary file a trie region is sealed, and may carry its keys
 // (ime/dict/trie_region.h). The library does not check an image's contents,
 // and a damaged or made-up image can make its searches read outside it: a
-// region whose seal does not match is refused, and a region that carries
-// its keys is used only when the trie built from them is its image.
+// region whose seal does not match is refused, and where keys are required
+// the region is used only when the trie built from them is its image.
 #ifndef IME_DICT_MARISA_TRIE_H_
 #define IME_DICT_MARISA_TRIE_H_
 
@@ -22,8 +22,8 @@ class MarisaTrie {
  public:
   // What a region must show to be mapped.
   enum Proof {
-    kSealIsEnough,  // a sealed image; one that carries its keys is proved
-    kKeysRequired,  // only an image that carries its keys, proved
+    kSealIsEnough,  // a trusted file: the seal is checked, keys are not needed
+    kKeysRequired,  // only an image that carries its keys, proved against them
   };
   // The prefix limit of find.
   static constexpr size_t kMaxPrefixes = 256;

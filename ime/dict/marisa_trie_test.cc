@@ -112,8 +112,9 @@ TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
   EXPECT_FALSE(trie.map(nullptr, 100));
 }
 
-// A region that carries its keys is mapped only when the trie built from
-// them is its image; every case below has a matching seal.
+// Where keys are required, a region is mapped only when the trie built from
+// its keys is its image; every case below has a matching seal, which is all
+// a trusted file needs.
 TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
   const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "き"};
   const std::string keyed = Region(keys, nullptr, true);
@@ -124,8 +125,11 @@ TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
   changed_key[block.size() - 1] ^= 0x01;
   std::string runaway = block;
   runaway[0] = '\x7f';  // the first length passes the block's end
+  // Padding after the image, or else after the keys, that is not zero.
   std::string padded = crafted::Keyed(image, block);
-  padded[image.size()] = 1;  // padding after the image that is not zero
+  const size_t image_end = (image.size() + 7) / 8 * 8;
+  ASSERT_TRUE(image.size() % 8 != 0 || block.size() % 8 != 0);
+  padded[image.size() % 8 != 0 ? image.size() : image_end + block.size()] = 1;
   regionseal::Reseal(&padded[0], padded.size());
   std::string long_image = keyed;
   dict_test::PutU32(&long_image, long_image.size() - regionseal::kSealSize - 8,
@@ -139,12 +143,12 @@ TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
   } kCases[] = {
       {"keyed", keyed, true, true},
       {"sealed", Region(keys), true, false},
-      {"a key changed", crafted::Keyed(image, changed_key), false, false},
-      {"a key left out", crafted::Keyed(image, block.substr(0, block.size() - 4)), false, false},
-      {"a key added", crafted::Keyed(image, block + "\x03" + "\xe3\x81\x8f"), false, false},
-      {"the image of other keys", crafted::Keyed(other, block), false, false},
-      {"a key past the block", crafted::Keyed(image, runaway), false, false},
-      {"no keys for the image", crafted::Keyed(image, ""), false, false},
+      {"a key changed", crafted::Keyed(image, changed_key), true, false},
+      {"a key left out", crafted::Keyed(image, block.substr(0, block.size() - 4)), true, false},
+      {"a key added", crafted::Keyed(image, block + "\x03" + "\xe3\x81\x8f"), true, false},
+      {"the image of other keys", crafted::Keyed(other, block), true, false},
+      {"a key past the block", crafted::Keyed(image, runaway), true, false},
+      {"no keys for the image", crafted::Keyed(image, ""), true, false},
       {"padding that is not zero", padded, false, false},
       {"an image size past the region", long_image, false, false},
       {"keys of an empty trie", Region({}, nullptr, true), true, true},

@@ -29,8 +29,8 @@ class SystemDictionary : public DictionaryInterface {
   };
 
   // proof: what the tries of its file must show. The main dictionary is
-  // trusted on its seals (proving it would cost too much at start-up); the
-  // kernel dictionary's tries must carry their keys.
+  // trusted on its seals (proving it would cost too much at start-up), with
+  // or without keys; the kernel dictionary's tries must carry their keys.
   explicit SystemDictionary(MarisaTrie::Proof proof = MarisaTrie::kSealIsEnough);
   ~SystemDictionary() override;
 

@@ -53,8 +53,9 @@ struct DictOptions {
   // kSurfaceId or kSurfaceIdAlt for surfaces stored by id.
   uint8_t surface_id_kind = dictformat::kSurfaceId;
   // Carry the keys of both tries, so that the loader can prove them: every
-  // kind but dict.bin requires it.
-  bool trie_keys = false;
+  // kind but dict.bin requires it (dict.bin is trusted on its seals and
+  // does without).
+  bool trie_keys = true;
 };
 
 struct DictSource {

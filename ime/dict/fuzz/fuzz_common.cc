@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ime/base/kana_assist.h"
+#include "ime/base/word.h"
 #include "ime/base/region_seal.h"
+#include "ime/dict/sub_dictionarys.h"
 #include "ime/dict/trie_region.h"
 
 namespace fuzzing {
@@ -41,6 +43,20 @@ bool ResealMode() {
     return v != nullptr && std::strcmp(v, "1") == 0;
   }();
   return on;
+}
+
+void ProbeSubDictionaries() {
+  SubDictionarys set;
+  set.Load(std::vector<std::string>{ScratchPath()});
+  std::vector<Word*> words;
+  for (const char* key : {"", "に", "わたし", "かいしゃいん", "ねこ"}) {
+    set.LookupExact(key, words, 10);
+    set.LookupPrefix(std::string(key) + "はね", words, 10);
+    set.LookupPredictive(key, words, 10, 200);
+    words.clear();
+  }
+  set.PrefetchData();
+  Word::ResetMemory();
 }
 
 bool U32At(const std::string& file, size_t p, uint32_t* v) {

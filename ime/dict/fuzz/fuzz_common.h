@@ -31,6 +31,10 @@ bool RepairTrieRegion(std::string* file, size_t* at);
 // The sealed region of any kind whose u32 size sits at *at: resealed.
 bool ResealRegion(std::string* file, size_t* at);
 
+// Loads the scratch file through a sub-dictionary set, as the shell does,
+// and runs every lookup of the set on it.
+void ProbeSubDictionaries();
+
 // Little-endian u32 at p of file, or false when it does not fit.
 bool U32At(const std::string& file, size_t p, uint32_t* v);
 

@@ -4,11 +4,8 @@
 // first, so the records are read through sound tries of any keys.
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "ime/base/word.h"
 #include "ime/dict/fuzz/fuzz_common.h"
-#include "ime/dict/sub_dictionarys.h"
 
 namespace {
 
@@ -32,16 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::RepairTrieRegion(&file, &at);
   }
   if (!fuzzing::WriteScratch(file)) return 0;
-  SubDictionarys set;
-  set.Load(std::vector<std::string>{fuzzing::ScratchPath()});
-  std::vector<Word*> words;
-  for (const char* key : {"", "に", "わたし", "かいしゃいん", "ねこ"}) {
-    set.LookupExact(key, words, 10);
-    set.LookupPrefix(std::string(key) + "はね", words, 10);
-    set.LookupPredictive(key, words, 10, 200);
-    words.clear();
-  }
-  set.PrefetchData();
-  Word::ResetMemory();
+  fuzzing::ProbeSubDictionaries();
   return 0;
 }
