@@ -143,9 +143,9 @@ void BM_MapTrieRegion(benchmark::State& state) {
   std::memcpy(aligned.data(), region.data(), region.size());
   for (auto _ : state) {
     MarisaTrie trie;
-    benchmark::DoNotOptimize(trie.map(aligned.data(), region.size(),
-                                      keyed ? MarisaTrie::kKeysRequired
-                                            : MarisaTrie::kSealIsEnough));
+    benchmark::DoNotOptimize(
+        trie.map(aligned.data(), region.size(),
+                 keyed ? MarisaTrie::kKeysRequired : MarisaTrie::kSealIsEnough));
   }
   state.SetLabel(keyed ? "keys, proved" : "sealed");
 }

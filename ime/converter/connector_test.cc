@@ -310,9 +310,8 @@ TEST_F(ConnectorTest, RandomDamageNeverBreaksTheConnector) {
     ASSERT_TRUE(dictc::WriteFileBytes(path, bytes, &error)) << error;
     CompressedConnector c;
     Load(&c, path);
-    const bool hash_changed =
-        bytes.size() < hash_at + hash_size ||
-        bytes.compare(hash_at, hash_size, good, hash_at, hash_size) != 0;
+    const bool hash_changed = bytes.size() < hash_at + hash_size ||
+                              bytes.compare(hash_at, hash_size, good, hash_at, hash_size) != 0;
     if (hash_changed) {
       EXPECT_FALSE(c.loaded()) << round;
     }

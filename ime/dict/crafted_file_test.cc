@@ -42,7 +42,9 @@ class CraftedFileTest : public testing::Test {
 // A trie-kind sub-dictionary over the readings of the made-up image.
 dictc::SubDictSource Source() {
   std::vector<dictc::SubDictEntry> entries;
-  for (const std::string& r : crafted::Readings()) entries.push_back(E(r, r + "語", 829, 0x01000, 9));
+  for (const std::string& r : crafted::Readings()) {
+    entries.push_back(E(r, r + "語", 829, 0x01000, 9));
+  }
   return subdict_test::Source(9, "作られた辞書", entries);
 }
 
@@ -77,14 +79,15 @@ TEST_F(CraftedFileTest, SubDictionaryWithAMadeUpTrieIsRefusedAndTheOthersLoad) {
        crafted::Replace(good, surface_at, crafted::Sealed(crafted::BadImage(surfaces))),
        "No trie keys"},
       {"surface trie beside its keys",
-       crafted::Replace(good, surface_at, crafted::KeyedWith(surfaces, crafted::BadImage(surfaces))),
+       crafted::Replace(good, surface_at,
+                        crafted::KeyedWith(surfaces, crafted::BadImage(surfaces))),
        "Damaged dictionary file"},
       // A genuine image of the format before keys is refused as well.
       {"genuine image without keys",
-       crafted::Replace(good, key_at,
-                        crafted::Sealed(std::string(
-                            reinterpret_cast<const char*>(crafted::PartsOf(keys).image),
-                            crafted::PartsOf(keys).image_size))),
+       crafted::Replace(
+           good, key_at,
+           crafted::Sealed(std::string(reinterpret_cast<const char*>(crafted::PartsOf(keys).image),
+                                       crafted::PartsOf(keys).image_size))),
        "No trie keys"},
   };
   dictc::SubDictSource other = subdict_test::Source(3, "ほか", {E("かい", "貝", 829, 0x01000, 5)});
@@ -176,7 +179,8 @@ TEST_F(CraftedFileTest, SystemFilesProveTheirTries) {
     } kCases[] = {
         {"genuine, with keys", good, false, true},
         {"made up, beside the keys",
-         crafted::Replace(good, reading_at, crafted::KeyedWith(readings, crafted::BadImage(readings))),
+         crafted::Replace(good, reading_at,
+                          crafted::KeyedWith(readings, crafted::BadImage(readings))),
          true, false},
         {"made up, without keys",
          crafted::Replace(good, reading_at, crafted::Sealed(crafted::BadImage(readings))), true,
@@ -231,8 +235,8 @@ TEST_F(CraftedFileTest, SharedRecordGroupsEndThePredictionWalk) {
   for (size_t i = 0; i < readings; ++i) {
     const uint32_t offset = dict_test::GetU32(good, where.index_offset + 4 + 4 * i);
     const size_t at = where.records_offset + offset;
-    const unsigned count = static_cast<unsigned char>(good[at]) |
-                           static_cast<unsigned char>(good[at + 1]) << 8;
+    const unsigned count =
+        static_cast<unsigned char>(good[at]) | static_cast<unsigned char>(good[at + 1]) << 8;
     if (count == 1000) shared = offset;
   }
   std::string bad = good;
@@ -284,7 +288,8 @@ TEST_F(CraftedFileTest, AnnotationAndRulesNeedTheirKeys) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(f.loads(Put(good))) << f.file;
     EXPECT_FALSE(f.loads(Put(crafted::Replace(good, 12, crafted::Sealed(genuine))))) << f.file;
-    EXPECT_FALSE(f.loads(Put(crafted::Replace(good, 12, crafted::KeyedWith(first, crafted::BadImage(first))))))
+    EXPECT_FALSE(f.loads(
+        Put(crafted::Replace(good, 12, crafted::KeyedWith(first, crafted::BadImage(first))))))
         << f.file;
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Damaged dictionary file"))
         << f.file;

@@ -96,25 +96,28 @@ bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count, size_
       return false;
     }
   }
+  auto base_of = [units](size_t i) { return units[2 * i]; };
+  auto check_of = [units](size_t i) { return static_cast<uint32_t>(units[2 * i + 1]); };
   std::vector<bool> reached(count, false);
-  std::vector<uint32_t> pending(1, 0);
+  std::vector<size_t> pending(1, 0);
   reached[0] = true;
   *nodes = 1;
   while (!pending.empty()) {
-    const int32_t base = units[2 * size_t{pending.back()}];
+    // Every node reached has a base of 0 or more (a value's check names
+    // itself, so it is never a child), and base + 256 is inside the units.
+    const size_t base = static_cast<size_t>(base_of(pending.back()));
     pending.pop_back();
     const uint32_t check = static_cast<uint32_t>(base);
-    if (units[2 * size_t(base)] < 0 && static_cast<uint32_t>(units[2 * size_t(base) + 1]) == check) {
-      if (reached[size_t(base)]) return false;
-      reached[size_t(base)] = true;
+    if (base_of(base) < 0 && check_of(base) == check) {
+      if (reached[base]) return false;
+      reached[base] = true;
     }
-    for (int64_t label = 0; label < kChildSpan; ++label) {
-      const size_t child = size_t(base) + 1 + size_t(label);
-      if (static_cast<uint32_t>(units[2 * child + 1]) != check) continue;
+    for (size_t child = base + 1; child <= base + kChildSpan; ++child) {
+      if (check_of(child) != check) continue;
       if (reached[child]) return false;
       reached[child] = true;
       ++*nodes;
-      pending.push_back(static_cast<uint32_t>(child));
+      pending.push_back(child);
     }
   }
   return true;

@@ -220,7 +220,7 @@ TEST_F(DartsSubDictionaryTest, TermWithEmptyTextMakesNoWord) {
       Source(2, "e", {E("に", "荷", 829, 0x01000, 5), E("に", "二", 829, 0x01000, 6)}), &layout);
   uint32_t offset = 0;
   std::memcpy(&offset, image.data() + layout.term_offsets, 4);  // the first term, 荷
-  image[layout.term_area + offset + 1] = '\0';  // after its one-byte frequency
+  image[layout.term_area + offset + 1] = '\0';                  // after its one-byte frequency
   auto dict = LoadBytes(image);
   ASSERT_NE(dict, nullptr);
   ASSERT_NE(dict->Term(subdictformat::MakeTermId(0)), nullptr);
@@ -362,9 +362,10 @@ size_t NodeOf(const std::string& image, const dictc::DartsSubDictLayout& layout,
 TEST_F(DartsSubDictionaryTest, UnitsThatAreNotATreeAreRefused) {
   dictc::DartsSubDictLayout layout;
   const dictc::SubDictSource s =
-      Source(4, "輪", {E("に", "荷", 829, 0x01000, 0), E("にほん", "日本", 829, 0x01000, 0),
-                       E("にく", "肉", 829, 0x01000, 0), E("か", "蚊", 829, 0x01000, 0),
-                       E("かい", "貝", 829, 0x01000, 0), E("き", "木", 829, 0x01000, 0)});
+      Source(4, "輪",
+             {E("に", "荷", 829, 0x01000, 0), E("にほん", "日本", 829, 0x01000, 0),
+              E("にく", "肉", 829, 0x01000, 0), E("か", "蚊", 829, 0x01000, 0),
+              E("かい", "貝", 829, 0x01000, 0), E("き", "木", 829, 0x01000, 0)});
   const std::string image = subdict_test::DartsImage(s, &layout);
   const size_t ni = NodeOf(image, layout, GB("に"));
   const size_t ka = NodeOf(image, layout, GB("か"));

@@ -15,8 +15,7 @@ std::string Region(const std::vector<std::string>& keys, std::vector<uint32_t>* 
                    bool keyed = false) {
   std::string region, error;
   std::vector<uint32_t> unused;
-  EXPECT_TRUE(dictc::BuildTrieRegion(keys, keyed, &region, ids ? ids : &unused, &error))
-      << error;
+  EXPECT_TRUE(dictc::BuildTrieRegion(keys, keyed, &region, ids ? ids : &unused, &error)) << error;
   return region;
 }
 
@@ -37,49 +36,49 @@ class Buffer {
 TEST(MarisaTrieTest, SearchesAMappedImage) {
   const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "かき", "き"};
   for (bool keyed : {false, true}) {
-  std::vector<uint32_t> ids;
-  const std::string region = Region(keys, &ids, keyed);
-  EXPECT_EQ(region.size() % 8, 4u);
-  for (size_t shift : {0, 4, 1}) {
-    Buffer buffer(region, shift);
-    MarisaTrie trie;
-    ASSERT_TRUE(trie.map(buffer.data(), region.size(),
-                         keyed ? MarisaTrie::kKeysRequired : MarisaTrie::kSealIsEnough))
-        << shift;
-    EXPECT_EQ(trie.num_keys(), keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
+    std::vector<uint32_t> ids;
+    const std::string region = Region(keys, &ids, keyed);
+    EXPECT_EQ(region.size() % 8, 4u);
+    for (size_t shift : {0, 4, 1}) {
+      Buffer buffer(region, shift);
+      MarisaTrie trie;
+      ASSERT_TRUE(trie.map(buffer.data(), region.size(),
+                           keyed ? MarisaTrie::kKeysRequired : MarisaTrie::kSealIsEnough))
+          << shift;
+      EXPECT_EQ(trie.num_keys(), keys.size());
+      for (size_t i = 0; i < keys.size(); ++i) {
+        uint32_t id;
+        ASSERT_TRUE(trie.lookup(keys[i], &id));
+        EXPECT_EQ(id, ids[i]);
+        std::string key;
+        ASSERT_TRUE(trie.restore(id, &key));
+        EXPECT_EQ(key, keys[i]);
+      }
       uint32_t id;
-      ASSERT_TRUE(trie.lookup(keys[i], &id));
-      EXPECT_EQ(id, ids[i]);
+      EXPECT_FALSE(trie.lookup("かいし", &id));
       std::string key;
-      ASSERT_TRUE(trie.restore(id, &key));
-      EXPECT_EQ(key, keys[i]);
+      EXPECT_FALSE(trie.restore(static_cast<uint32_t>(keys.size()), &key));
+
+      std::vector<MarisaTrie::Prefix> prefixes;
+      trie.find("かいしゃいん", &prefixes);
+      ASSERT_EQ(prefixes.size(), 3u);
+      EXPECT_EQ(prefixes[0].length, 3u);
+      EXPECT_EQ(prefixes[1].length, 6u);
+      EXPECT_EQ(prefixes[2].length, 12u);
+      EXPECT_EQ(prefixes[2].id, ids[2]);
+      trie.find("かいしゃいん", &prefixes, 2);
+      EXPECT_EQ(prefixes.size(), 2u);
+
+      std::vector<MarisaTrie::Completion> completions;
+      trie.predict("か", &completions, 10);
+      EXPECT_EQ(completions.size(), 4u);
+      trie.predict("か", &completions, 2);
+      EXPECT_EQ(completions.size(), 2u);
+      trie.predict("", &completions, 100);
+      EXPECT_EQ(completions.size(), keys.size());
+      trie.predict("く", &completions, 100);
+      EXPECT_TRUE(completions.empty());
     }
-    uint32_t id;
-    EXPECT_FALSE(trie.lookup("かいし", &id));
-    std::string key;
-    EXPECT_FALSE(trie.restore(static_cast<uint32_t>(keys.size()), &key));
-
-    std::vector<MarisaTrie::Prefix> prefixes;
-    trie.find("かいしゃいん", &prefixes);
-    ASSERT_EQ(prefixes.size(), 3u);
-    EXPECT_EQ(prefixes[0].length, 3u);
-    EXPECT_EQ(prefixes[1].length, 6u);
-    EXPECT_EQ(prefixes[2].length, 12u);
-    EXPECT_EQ(prefixes[2].id, ids[2]);
-    trie.find("かいしゃいん", &prefixes, 2);
-    EXPECT_EQ(prefixes.size(), 2u);
-
-    std::vector<MarisaTrie::Completion> completions;
-    trie.predict("か", &completions, 10);
-    EXPECT_EQ(completions.size(), 4u);
-    trie.predict("か", &completions, 2);
-    EXPECT_EQ(completions.size(), 2u);
-    trie.predict("", &completions, 100);
-    EXPECT_EQ(completions.size(), keys.size());
-    trie.predict("く", &completions, 100);
-    EXPECT_TRUE(completions.empty());
-  }
   }
 }
 
@@ -120,7 +119,8 @@ TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
   const std::string keyed = Region(keys, nullptr, true);
   const std::string image = crafted::ImageOf(keyed);
   const std::string block = crafted::KeysOf(keyed);
-  const std::string other = crafted::ImageOf(Region({"か", "かい", "かいしゃ", "く"}, nullptr, true));
+  const std::string other =
+      crafted::ImageOf(Region({"か", "かい", "かいしゃ", "く"}, nullptr, true));
   std::string changed_key = block;
   changed_key[block.size() - 1] ^= 0x01;
   std::string runaway = block;
@@ -159,8 +159,7 @@ TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
     EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kSealIsEnough),
               c.sealed_is_enough)
         << c.what;
-    EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kKeysRequired),
-              c.keys_required)
+    EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kKeysRequired), c.keys_required)
         << c.what;
     if (!c.keys_required) {
       EXPECT_TRUE(trie.empty()) << c.what;

@@ -15,8 +15,7 @@ constexpr int kPredictiveRecords = DictFile::kPredictiveRecords;
 
 // Every reading is visited at start-up: the tries must carry their keys and
 // are proved at load.
-PredictDictionary::PredictDictionary()
-    : file_(DictFile::kOffsetTable, MarisaTrie::kKeysRequired) {}
+PredictDictionary::PredictDictionary() : file_(DictFile::kOffsetTable, MarisaTrie::kKeysRequired) {}
 
 PredictDictionary::~PredictDictionary() {}
 

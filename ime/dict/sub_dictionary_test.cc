@@ -331,8 +331,8 @@ TEST_F(SubDictionaryTest, DamagedRecordsAddNothingOrSkipTheEntry) {
 // A surface trie that holds the empty text: an entry naming it would give
 // a word that converts its reading to nothing, so it makes no word.
 TEST_F(SubDictionaryTest, EntryWithAnEmptySurfaceMakesNoWord) {
-  dictc::SubDictSource s = Source(5, "d", {E("あ", "亜", 829, 0x01000, 1),
-                                          E("あ", "阿", 863, 0x01000, 2)});
+  dictc::SubDictSource s =
+      Source(5, "d", {E("あ", "亜", 829, 0x01000, 1), E("あ", "阿", 863, 0x01000, 2)});
   dictc::SubDictLayout layout;
   const std::string image = subdict_test::TrieImage(s, &layout);
   const size_t surface_at = layout.surface_trie - 4;

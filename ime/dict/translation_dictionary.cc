@@ -86,8 +86,8 @@ bool TranslationDictionary::ReadTables() {
   FileCursor c(file_->begin(), file_->end());
   // The file may have changed since its head was read.
   if (!c.Take(12) || !c.Trie(&keys_, kProof) || !c.Trie(&readings_, kProof) ||
-      !c.Trie(&texts_, kProof) ||
-      !c.U32(&num_offsets_) || !c.Take(uint64_t{num_offsets_} * 4, &offsets_)) {
+      !c.Trie(&texts_, kProof) || !c.U32(&num_offsets_) ||
+      !c.Take(uint64_t{num_offsets_} * 4, &offsets_)) {
     return false;
   }
   records_ = c.pos();

@@ -35,8 +35,8 @@ bool AllZero(const unsigned char* p, size_t n) {
 
 // Reads the next key of a key block; false at its end or when the block is
 // damaged (*damaged then set).
-bool NextKey(const unsigned char** p, const unsigned char* end, const char** key,
-             size_t* length, bool* damaged) {
+bool NextKey(const unsigned char** p, const unsigned char* end, const char** key, size_t* length,
+             bool* damaged) {
   *damaged = false;
   if (*p == end) return false;
   uint64_t n = 0;

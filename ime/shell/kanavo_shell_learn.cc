@@ -255,8 +255,7 @@ int SubDictGetDescription(const char* path, unsigned char* id, wchar_t* name, si
   // The whole header is read before any output changes: a wrong magic or a
   // header cut short anywhere leaves every output at its default.
   uint64_t magic = 0, stamp = 0, file_id = 0, length = 0, entries = 0;
-  bool whole = ReadLe(f, 4, &magic) &&
-               (magic == kSubDictMagicLocale || magic == kSubDictMagicUtf8);
+  bool whole = ReadLe(f, 4, &magic) && (magic == kSubDictMagicLocale || magic == kSubDictMagicUtf8);
   std::vector<char> raw;
   if (whole) whole = ReadLe(f, 8, &stamp) && ReadLe(f, 1, &file_id) && ReadLe(f, 1, &length);
   if (whole) {

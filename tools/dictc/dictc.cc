@@ -34,8 +34,8 @@ void InitializeKana() {
   (void)done;
 }
 
-bool RunDictFormat(std::istream& in, const std::string& out, DictLayout layout,
-                   bool trie_keys, std::string* error) {
+bool RunDictFormat(std::istream& in, const std::string& out, DictLayout layout, bool trie_keys,
+                   std::string* error) {
   DictSource source;
   if (!ParseDictText(in, &source, error)) return false;
   if (source.interval != 0 && layout != DictLayout::kIntervalIndex) {

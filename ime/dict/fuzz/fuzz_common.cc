@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ime/base/kana_assist.h"
-#include "ime/base/word.h"
 #include "ime/base/region_seal.h"
+#include "ime/base/word.h"
 #include "ime/dict/sub_dictionarys.h"
 #include "ime/dict/trie_region.h"
 
@@ -19,8 +19,8 @@ const std::string& ScratchPath() {
   static std::string path;
   if (path.empty()) {
     const char* dir = getenv("TMPDIR");
-    std::string tmpl = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/kestu_dict_fuzz.XXXXXX";
+    std::string tmpl =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestu_dict_fuzz.XXXXXX";
     int fd = mkstemp(&tmpl[0]);
     if (fd >= 0) close(fd);
     path = tmpl;
