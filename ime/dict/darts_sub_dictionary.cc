@@ -98,6 +98,23 @@ bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count, size_
   }
   auto base_of = [units](size_t i) { return units[2 * i]; };
   auto check_of = [units](size_t i) { return static_cast<uint32_t>(units[2 * i + 1]); };
+  // The children of a node with base b are the units b + 1 to b + 256 whose
+  // check is b: listed here by b once, so that the walk below costs one
+  // step per unit rather than 256 per node.
+  std::vector<uint32_t> first(count + 1, 0);
+  auto child_of = [&](size_t i) {
+    const uint32_t b = check_of(i);
+    return b < count && i > b && i - b <= static_cast<size_t>(kChildSpan);
+  };
+  for (size_t i = 1; i < count; ++i) {
+    if (child_of(i)) ++first[check_of(i) + 1];
+  }
+  for (size_t b = 0; b < count; ++b) first[b + 1] += first[b];
+  std::vector<uint32_t> children(first[count]);
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (size_t i = 1; i < count; ++i) {
+    if (child_of(i)) children[next[check_of(i)]++] = static_cast<uint32_t>(i);
+  }
   std::vector<bool> reached(count, false);
   std::vector<size_t> pending(1, 0);
   reached[0] = true;
@@ -107,13 +124,12 @@ bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count, size_
     // itself, so it is never a child), and base + 256 is inside the units.
     const size_t base = static_cast<size_t>(base_of(pending.back()));
     pending.pop_back();
-    const uint32_t check = static_cast<uint32_t>(base);
-    if (base_of(base) < 0 && check_of(base) == check) {
+    if (base_of(base) < 0 && check_of(base) == base) {
       if (reached[base]) return false;
       reached[base] = true;
     }
-    for (size_t child = base + 1; child <= base + kChildSpan; ++child) {
-      if (check_of(child) != check) continue;
+    for (uint32_t k = first[base]; k < first[base + 1]; ++k) {
+      const size_t child = children[k];
       if (reached[child]) return false;
       reached[child] = true;
       ++*nodes;
