@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_bench_util.h"
 #include "ime/shell/kanavo_shell.h"
 #include "tools/dictc/dict_writer.h"
 
 namespace {
+
+using bench_util::Quiet;
+using bench_util::ResidentBytes;
 
 const char kSampleDir[] = KESTU_SAMPLE_DICT_DIR;
 
@@ -40,25 +44,6 @@ struct Reading {
   std::string kana;
   std::string romaji;
 };
-
-// Runs f with standard error sent to /dev/null (the loaders report there).
-template <typename F>
-int Quiet(F f) {
-  fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-  const int r = f();
-  fflush(stderr);
-  if (saved >= 0) {
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  return r;
-}
 
 // A system-dictionary directory: the sample files with a generated
 // dict.bin of 200,000 readings of 2-6 kana, one to three words each.
@@ -217,14 +202,6 @@ void RequestArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Request)->Apply(RequestArgs)->ArgNames({"dict", "kind"})->Unit(benchmark::kMicrosecond);
-
-// Resident bytes of the process.
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  if (!(statm >> size >> resident)) return 0;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 void BM_Startup(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));

@@ -1,9 +1,11 @@
 // CPU time of the tilmon daemon per second of sensing, with MAGNETIC and
 // ORIENTATION switched on at their fastest delays, the device turning, both
-// chips and the driver played by msensor_sim under a temporary DEVICE_ROOT.
-// The binaries are found beside this program's build tree, or through the
-// TILMON_BIN and MSENSOR_SIM_BIN environment variables. The reported time
-// of an iteration is the daemon's CPU time during one second of sensing.
+// chips and the driver played by msensor_sim under a temporary DEVICE_ROOT;
+// once with a driver that takes the records, once with one that refuses
+// every record. The binaries are found beside this program's build tree, or
+// through the TILMON_BIN and MSENSOR_SIM_BIN environment variables. The
+// reported time of an iteration is the daemon's CPU time during one second
+// of sensing; the counter log_bytes is the growth of its log per second.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -49,9 +51,24 @@ pid_t Spawn(const std::string& root, const std::string& program,
   _exit(127);
 }
 
-// User plus system time of a process, in seconds.
+// CPU time of a process in seconds: the run time of all its threads from
+// /proc/PID/task/*/schedstat (nanoseconds), else user plus system time in
+// clock ticks from /proc/PID/stat.
 double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  double ns = 0;
+  bool found = false;
+  for (const auto& task : fs::directory_iterator(dir + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long run = 0;
+    if (in >> run) {
+      ns += static_cast<double>(run);
+      found = true;
+    }
+  }
+  if (found) return ns / 1e9;
+  std::ifstream in(dir + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t close = text.rfind(')');
   if (close == std::string::npos) return 0;
@@ -91,8 +108,10 @@ void BM_DaemonCpuPerSecondOfSensing(benchmark::State& state) {
     fs::create_directories(root + "/" + d);
   }
   // A slow turn through every heading, for as long as the benchmark runs.
-  std::vector<std::string> steps = {"field 50 55; hardiron 12 -9 7; noise 4 0.3", "wait_request",
-                                    "mflag 1; oflag 1; mdelay 50; odelay 50"};
+  const bool refusing = state.range(0) != 0;
+  std::vector<std::string> steps = {
+      std::string("field 50 55; hardiron 12 -9 7; noise 4 0.3") + (refusing ? "; fail data EIO 0" : ""),
+      "wait_request", "mflag 1; oflag 1; mdelay 50; odelay 50"};
   for (int i = 0; i < 200; ++i) {
     steps.push_back("pose " + std::to_string((i * 45) % 360) + " " + std::to_string(i % 3 * 20 - 20) +
                     " 0 2000");
@@ -105,16 +124,32 @@ void BM_DaemonCpuPerSecondOfSensing(benchmark::State& state) {
   // Start-up and the chips' settling times are not measured.
   std::this_thread::sleep_for(std::chrono::seconds(2));
 
+  const std::string log = root + "/data/misc/sensor/tilmon.log";
+  auto log_size = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(log, ec);
+    return ec ? 0.0 : static_cast<double>(n);
+  };
+  double log_growth = 0;
   for (auto _ : state) {
     double before = CpuSeconds(daemon);
+    double log_before = log_size();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     state.SetIterationTime(CpuSeconds(daemon) - before);
+    log_growth += log_size() - log_before;
   }
+  state.counters["log_bytes"] = benchmark::Counter(log_growth / static_cast<double>(state.iterations()));
   Stop(daemon);
   Stop(sim_pid);
   std::error_code ec;
   fs::remove_all(root, ec);
 }
-BENCHMARK(BM_DaemonCpuPerSecondOfSensing)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DaemonCpuPerSecondOfSensing)
+    ->ArgName("refusing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/device_root.h"
@@ -78,6 +82,38 @@ TEST(Devprop, SetsAndGetsFromTheCommandLine) {
   EXPECT_EQ(r.out, "[persist.localization.result]: [1]\n");
   r = box.Run(DEVPROP_BIN, {"bogus"});
   EXPECT_EQ(r.exit_code, 2);
+}
+
+// An unprivileged run needs no way through the directories above the
+// program or the tree: both lie here under a directory closed to others.
+TEST(Sandbox, UnprivilegedRunHoldsWhereverTheProgramAndTheTreeLie) {
+  char closed[] = "/tmp/kestu-closed-XXXXXX";
+  ASSERT_NE(mkdtemp(closed), nullptr);
+  ASSERT_EQ(chmod(closed, 0700), 0);
+  const std::string program = std::string(closed) + "/bin/devprop";
+  std::filesystem::create_directories(std::string(closed) + "/bin");
+  std::filesystem::copy_file(DEVPROP_BIN, program);
+  {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", closed, 1);
+    DeviceSandbox box;
+    if (old != nullptr) {
+      setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    ASSERT_EQ(box.root().rfind(closed, 0), 0u);
+    box.SetProperty("ro.product.countrycode", "jp");
+    auto r = box.RunUnprivileged(program, {"get", "ro.product.countrycode"});
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "jp\n");
+    // As root the run is another user's: the tree's directories are root's.
+    r = box.RunUnprivileged(program, {"set", "persist.localization.result", "1"});
+    EXPECT_EQ(r.exit_code, geteuid() == 0 ? 1 : 0) << r.err;
+  }
+  std::filesystem::remove_all(closed);
 }
 
 }  // namespace

@@ -10,14 +10,33 @@ mkdir -p "$root/properties"
 echo "== engine library exports"
 nm -D --defined-only "$build/ime/jni/libkestuime.so" | grep -E ' (SetKanavoShellProperties|g_kanavo_shell_properties|JNI_OnLoad)$'
 
-echo "== engine: sample sentences through kestuime_cli"
+echo "== engine: everyday sentences through kestuime_cli (the real lexicon)"
 cli="$build/tools/kestuime_cli/kestuime_cli"
 sysdict="$build/data/sysdict"
 mkdir -p "$root/imeuser"
-"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS'
-watashihagakuseidesu
-segment watashi
-immediate wata
+# Each conversion as its phrases (segments), split at the converted ends.
+"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS' | python3 -c '
+import sys
+ends = []
+for line in sys.stdin:
+    if line.startswith("  converted ends:"):
+        ends = [int(x) for x in line.split(":")[1].split()]
+    elif line.startswith("  0 ") and ends:
+        word, reading = line[4:].split("\treading ")[0], line.split("\treading ")[1].split()[0]
+        cuts = [0] + ends
+        print("  %-40s %s" % (reading, "|".join(word[a:b] for a, b in zip(cuts, cuts[1:]))))
+        ends = []
+'
+kyouhaiitenkidesu
+asitanokaigihagogosanjikaradesu
+densyagaokureteirunodetikokusimasu
+konohonhatotemoomosirokatta
+toukyounisundeimasu
+tomodatitoeigawomimasita
+CMDS
+"$cli" "$sysdict" "$root/imeuser" 2>/dev/null <<'CMDS' | head -12
+segment kaigi
+immediate tomoda
 english hel
 CMDS
 echo "To convert text yourself: $cli $sysdict USER_DIR"

@@ -10,6 +10,7 @@ PACKAGES=(
   default-jdk-headless
   python3
   locales
+  mecab-ipadic wamerican-small
 )
 
 missing=()

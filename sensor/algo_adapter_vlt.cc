@@ -272,13 +272,14 @@ void algo_get_mag(sensor_sample* sample) {
   sample->accuracy = static_cast<uint8_t>(accuracy) & 0xF;
 }
 
-void algo_get_orientation(sensor_sample* sample) {
+int algo_get_orientation(sensor_sample* sample) {
   int16_t v[3] = {0, 0, 0};
-  fusion_lib_get_orientation(v);
+  if (fusion_lib_get_orientation(v) != 0) return 0;
   sample->x = static_cast<float>(v[0]) * 57.295784f * 0.000244140625f;
   sample->y = static_cast<float>(v[1]) * 57.295784f * 0.000244140625f;
   sample->z = static_cast<float>(v[2]) * 57.295784f * 0.000244140625f;
   int8_t accuracy = 0;
   fusion_lib_get_mag_accuracy(&accuracy);
   sample->accuracy = static_cast<uint8_t>(accuracy) & 0xF;
+  return 1;
 }

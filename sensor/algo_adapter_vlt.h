@@ -83,6 +83,7 @@ void algo_on_cycle(uint32_t now_ms);
 
 void algo_get_acc(sensor_sample* sample);
 void algo_get_mag(sensor_sample* sample);
-void algo_get_orientation(sensor_sample* sample);
+// 1 when the sample is filled, 0 while the library has no orientation yet.
+int algo_get_orientation(sensor_sample* sample);
 
 #endif  // SENSOR_ALGO_ADAPTER_VLT_H_

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/device_root.h"
-#include "sensor/algo_adapter_vlt.h"
 #include "sensor/hw_cntl.h"
 #include "sensor/init.h"
 #include "sensor/trace.h"
@@ -255,6 +254,5 @@ int algo_init_vlt(void) {
   fusion_lib_enable_compass(1);
   fusion_lib_enable_linear_acc(0);
   fusion_lib_enable_virtual_gyro(0);
-
-  return algo_adapter_init();
+  return 0;
 }

@@ -29,7 +29,8 @@ struct calib_profile {
 void calib_to_content(const FusionCalib& calib, uint8_t content[kProfileContentSize]);
 FusionCalib calib_from_content(const uint8_t content[kProfileContentSize]);
 
-// 0, or the error of the chip-id step.
+// 0, or the error of the chip-id step. The adapter's own set-up
+// (algo_adapter_init) follows it and writes both profiles once.
 int algo_init_vlt(void);
 // Reads the profile of `letter` into `copy`; *out gets the open descriptor
 // (-1 when the file can neither be opened nor created).

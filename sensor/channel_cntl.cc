@@ -20,15 +20,8 @@ int channel_init_default(channel_rec* /*channel*/) { return 0; }
 // Pause after a pass whose driver request failed, so that a failing driver
 // does not make the loop spin.
 constexpr uint32_t kFailedPassPauseUs = 100 * 1000;
-// Failure lines of consecutive failed passes are logged at most this often.
-constexpr uint32_t kFailLogIntervalMs = 1000;
-
-struct fail_log_limiter {
-  bool in_streak = false;
-  uint32_t last_logged_ms = 0;
-  unsigned suppressed = 0;
-};
-fail_log_limiter g_fail_log;
+// Failure lines of consecutive failed passes are bounded.
+trace_repeat g_fail_log = {false, 0, 0};
 
 struct driver_cmd {
   int cmd;
@@ -42,18 +35,7 @@ class pass_failure {
   bool log_now() {
     if (!decided_) {
       decided_ = true;
-      uint32_t now = util_get_tick_ms();
-      if (!g_fail_log.in_streak || now - g_fail_log.last_logged_ms >= kFailLogIntervalMs) {
-        if (g_fail_log.suppressed > 0) {
-          TRACE_W("%u failed passes not logged", g_fail_log.suppressed);
-          g_fail_log.suppressed = 0;
-        }
-        g_fail_log.last_logged_ms = now;
-        allowed_ = true;
-      } else {
-        ++g_fail_log.suppressed;
-      }
-      g_fail_log.in_streak = true;
+      TRACE_BOUNDED(g_fail_log, "failed passes", allowed_ = true);
     }
     return allowed_;
   }
@@ -135,10 +117,7 @@ int read_cmd_from_driver(void) {
   }
   if (failure.failed()) return -1;
 
-  if (g_fail_log.in_streak) {
-    if (g_fail_log.suppressed > 0) TRACE_W("%u failed passes not logged", g_fail_log.suppressed);
-    g_fail_log = fail_log_limiter{};
-  }
+  TRACE_BOUNDED_END(g_fail_log, "failed passes");
   for (int i = 0; i < n; ++i) channel_on_cmd_received(cmds[i].handle, cmds[i].cmd, cmds[i].value);
   return 0;
 }

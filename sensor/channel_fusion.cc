@@ -37,6 +37,7 @@ int fusion_init(provider_rec* provider) {
     v.acc_min = v.acc_max = v.mag_min = v.mag_max = v.third_min = v.third_max = 0;
   }
   int r = algo_init_vlt();
+  if (r == 0) r = algo_adapter_init();
   if (r != 0) TRACE_E("algorithm init error");
   for (sensor_sample& s : g_fusion_samples) {
     s.magic = kSensorSampleMagic;
@@ -83,7 +84,8 @@ int fusion_get_data_mag(sensor_sample* samples, int room, int /*record_size*/) {
 }
 
 int fusion_get_data_ori(sensor_sample* samples, int room, int /*record_size*/) {
-  return fill_one(samples, room, algo_get_orientation);
+  if (samples == nullptr || room < 1) return 0;
+  return algo_get_orientation(samples);
 }
 
 int fusion_channel_num(void) { return kVsensorCount; }

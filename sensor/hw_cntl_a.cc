@@ -27,6 +27,8 @@ constexpr int kRangeKeys = 4;
 constexpr uint32_t kSettleUs = 256000;
 
 int g_fd_value_a = -1;
+// Failure lines of repeated reads are bounded.
+trace_repeat g_read_fail = {false, 0, 0};
 
 std::string attr(const char* name) { return std::string(kAccAttrDir) + name; }
 
@@ -118,10 +120,11 @@ int hw_acc_set_grange(int key) {
 int hw_acc_read_xyzdata_fr(int32_t out[3]) {
   int r = hw_read_xyz(g_fd_value_a, out);
   if (r == -5) {
-    TRACE_E_ERRNO("error reading from acc");
+    TRACE_BOUNDED(g_read_fail, "failed reads", TRACE_E_ERRNO("error reading from acc"));
     return r;
   }
   if (r != 0) return r;
+  TRACE_BOUNDED_END(g_read_fail, "failed reads");
   hw_apply_placement(out, g_place_a, kPlaceCodesA);
   return 0;
 }

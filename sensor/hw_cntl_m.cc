@@ -20,6 +20,11 @@ hw_mag_cfg g_mag_cfg = kDefaultCfg;
 int g_fd_value_m = -1;
 int g_fd_op_mode_m = -1;
 
+// Failure lines of repeated reads are bounded.
+trace_repeat g_read_fail = {false, 0, 0};
+trace_repeat g_forced_fail = {false, 0, 0};
+trace_repeat g_overflow = {false, 0, 0};
+
 std::string attr(const char* name) { return std::string(kMagAttrDir) + name; }
 
 int mag_set_interval(int /*ms*/) { return 0; }
@@ -65,7 +70,7 @@ int hw_mag_restore_cfg(void) {
 
 int32_t hw_mag_validate_val(int32_t raw, char axis) {
   if (raw == INT32_MIN) {
-    TRACE_W("overflow in %c", axis);
+    TRACE_BOUNDED(g_overflow, "overflow lines", TRACE_W("overflow in %c", axis));
     return -32767;
   }
   return raw >> 2;
@@ -73,15 +78,25 @@ int32_t hw_mag_validate_val(int32_t raw, char axis) {
 
 int hw_mag_read_xyzdata(int32_t out[3]) {
   int r = hw_read_xyz(g_fd_value_m, out);
-  if (r == -5) TRACE_E_ERRNO("error reading from mag");
+  if (r == -5) {
+    TRACE_BOUNDED(g_read_fail, "failed reads", TRACE_E_ERRNO("error reading from mag"));
+  } else if (r == 0) {
+    TRACE_BOUNDED_END(g_read_fail, "failed reads");
+  }
   // Starts the next forced measurement.
-  if (g_fd_op_mode_m >= 0 && pwrite(g_fd_op_mode_m, "1", 1, 0) != 1) {
-    TRACE_E_ERRNO("err setting forced mode");
+  if (g_fd_op_mode_m >= 0) {
+    if (pwrite(g_fd_op_mode_m, "1", 1, 0) != 1) {
+      TRACE_BOUNDED(g_forced_fail, "failed writes", TRACE_E_ERRNO("err setting forced mode"));
+    } else {
+      TRACE_BOUNDED_END(g_forced_fail, "failed writes");
+    }
   }
   if (r != 0) return r;
+  bool overflow = out[0] == INT32_MIN || out[1] == INT32_MIN || out[2] == INT32_MIN;
   out[0] = hw_mag_validate_val(out[0], 'x');
   out[1] = hw_mag_validate_val(out[1], 'y');
   out[2] = hw_mag_validate_val(out[2], 'z');
+  if (!overflow) TRACE_BOUNDED_END(g_overflow, "overflow lines");
   hw_apply_placement(out, g_place_m, kPlaceCodesM);
   return 0;
 }

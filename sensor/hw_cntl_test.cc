@@ -198,6 +198,31 @@ TEST_F(Chips, UnreadableSamplesAreZeroedAndReported) {
   EXPECT_TRUE(log_.Has("error reading from mag<reason> "));
 }
 
+TEST_F(Chips, RepeatedReadFailuresAreLoggedAboutOnceASecond) {
+  auto count = [&](const std::string& what) {
+    std::string text = log_.Text();
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string data = std::string(kMagAttrDir) + "cpsdata";
+  box_.WriteFile(data, "");
+  Xyz mag;
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(g_kxmag1.read(mag.data()), -5);
+  EXPECT_GE(count("error reading from mag"), 1);
+  EXPECT_LE(count("error reading from mag"), 2) << "a second line only after a stall of a second";
+  EXPECT_EQ(count("failed reads not logged"), 0);
+  // A good read ends the run of failures and reports what was left out.
+  box_.WriteFile(data, "4 8 12\n");
+  ASSERT_EQ(g_kxmag1.read(mag.data()), 0);
+  EXPECT_EQ(count("failed reads not logged"), 1);
+  // The next failure is logged at once.
+  const int before = count("error reading from mag");
+  box_.WriteFile(data, "");
+  ASSERT_EQ(g_kxmag1.read(mag.data()), -5);
+  EXPECT_EQ(count("error reading from mag"), before + 1);
+}
+
 TEST_F(Chips, BandwidthIsWrittenOnlyWhenItChanges) {
   const std::string datarate = std::string(kAccAttrDir) + "datarate";
   box_.WriteFile(datarate, "-\n", 0666);

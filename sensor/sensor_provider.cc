@@ -45,6 +45,12 @@ provider_rec g_sp_fusion = {
 constexpr int kTypeMagnetic = 2;
 constexpr int kTypeOrientation = 3;
 
+// A cycle whose every record the driver refused is followed by a cycle no
+// sooner than this, so that a refusing driver does not keep the thread busy.
+constexpr uint32_t kRefusedCyclePauseMs = 100;
+// Failure lines of records the driver refuses are bounded.
+trace_repeat g_send_fail = {false, 0, 0};
+
 // A float scaled for the driver, truncated and kept inside 32 bits.
 int32_t to_driver(float v, float scale) {
   float s = v * scale;
@@ -54,8 +60,15 @@ int32_t to_driver(float v, float scale) {
   return static_cast<int32_t>(s);
 }
 
-void send_samples(provider_rec* sp, int count) {
-  for (int i = 0; i < count; ++i) channel_send_sensor_data(&sp->samples[i]);
+// Sends the cycle's samples; true when the driver refused every record sent.
+bool send_samples(provider_rec* sp, int count) {
+  int sent = 0, refused = 0;
+  for (int i = 0; i < count; ++i) {
+    int r = channel_send_sensor_data(&sp->samples[i]);
+    if (r == 0) ++sent;
+    if (r < 0) ++refused;
+  }
+  return refused > 0 && sent == 0;
 }
 
 }  // namespace
@@ -265,9 +278,11 @@ int channel_send_sensor_data(const sensor_sample* sample) {
   d.z = to_driver(sample->z, scale);
   d.status = sample->accuracy;
   if (platform::MsensorIoctl(g_fd_kxm_drv_io, KXM_IOCTL_SET_SENSOR_DATA, &d) < 0) {
-    TRACE_E_ERRNO("fail to send sensor data to kxm driver");
+    TRACE_BOUNDED(g_send_fail, "failed sends",
+                  TRACE_E_ERRNO("fail to send sensor data to kxm driver"));
     return -1;
   }
+  TRACE_BOUNDED_END(g_send_fail, "failed sends");
   return 0;
 }
 
@@ -311,7 +326,7 @@ void* re_proc(void* param) {
     int interval = static_cast<int>(sp->interval);
     if (blocking) pthread_mutex_unlock(&sp->mutex);
 
-    send_samples(sp, count);
+    bool refused = send_samples(sp, count);
 
     if (!blocking) continue;
     int32_t elapsed = static_cast<int32_t>(util_get_tick_ms() - cycle_start);
@@ -319,8 +334,9 @@ void* re_proc(void* param) {
       TRACE_W("elapse %d for %s is negative now", elapsed, sp->name);
       continue;
     }
-    int32_t sleep_time = static_cast<int32_t>(cycle_start + static_cast<uint32_t>(interval) -
-                                              util_get_tick_ms());
+    uint32_t pace = static_cast<uint32_t>(interval);
+    if (refused && pace < kRefusedCyclePauseMs) pace = kRefusedCyclePauseMs;
+    int32_t sleep_time = static_cast<int32_t>(cycle_start + pace - util_get_tick_ms());
     if (sleep_time > 1000) TRACE_W("sleep_time: %d too long for %s", sleep_time, sp->name);
     if (sleep_time >= 1) util_usleep(static_cast<uint32_t>(sleep_time) * 1000u);
   }

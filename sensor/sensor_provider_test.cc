@@ -109,8 +109,10 @@ TEST_F(Provider, ChannelIsDueOnceItsIntervalHasPassed) {
 }
 
 TEST_F(Provider, NewestSubscriberIsPolledFirstAndBypassIsNeverPolled) {
+  box_.WriteFile(std::string(kAccAttrDir) + "rawdata", "0 0 256\n");
   ASSERT_EQ(channel_on_cmd_received(3, kCmdEnable, 1), 0);
   ASSERT_EQ(channel_on_cmd_received(2, kCmdEnable, 1), 0);
+  RunCycles(4000, 4500, 100);  // an orientation exists
   EXPECT_EQ(Poll(5000), (std::vector<int>{2, 3}));
   ASSERT_EQ(channel_on_cmd_received(2, kCmdEnable, 0), 0);
   ASSERT_EQ(channel_on_cmd_received(2, kCmdEnable, 1), 0);
@@ -146,6 +148,26 @@ TEST_F(Provider, SamplesCarryTheLibraryOutputsInSampleUnits) {
   EXPECT_NEAR(s[1].x, 270.0f, 1.0f) << "azimuth in degrees";
   EXPECT_NEAR(s[1].y, 0.0f, 0.5f);
   EXPECT_NEAR(s[1].z, 0.0f, 0.5f);
+}
+
+TEST_F(Provider, NoOrientationRecordBeforeAnAccelerometerSample) {
+  box_.WriteFile(std::string(kAccAttrDir) + "rawdata", "0 0 256\n");
+  box_.WriteFile(std::string(kMagAttrDir) + "cpsdata", "400 0 -800\n");
+  channel_rec* ori = Ch(3);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "start-up" : "switched on again");
+    ASSERT_EQ(channel_on_cmd_received(3, kCmdEnable, 1), 0);
+    uint32_t t = 10000 + 10000 * round;
+    EXPECT_EQ(Poll(t), std::vector<int>{}) << "no step yet";
+    EXPECT_EQ(ori->ts_last_ev, t) << "asked, and due again after its interval";
+    RunCycles(t + 100, t + 100, 100);  // the first step waits for a sample
+    EXPECT_EQ(Poll(t + 300), std::vector<int>{});
+    RunCycles(t + 400, t + 400, 100);
+    ASSERT_EQ(Poll(t + 600), std::vector<int>{3});
+    EXPECT_NEAR(Sp()->samples[0].y, 0.0f, 1.0f) << "pitch of a flat device";
+    EXPECT_NEAR(Sp()->samples[0].z, 0.0f, 1.0f) << "roll";
+    ASSERT_EQ(channel_on_cmd_received(3, kCmdEnable, 0), 0);
+  }
 }
 
 TEST_F(Provider, UnreadChipKeepsItsLastSample) {

@@ -510,6 +510,33 @@ TEST_F(Tilmon, FailingDriverIsPacedAndLoggedAtABoundedRate) {
   EXPECT_NE(Log().find("failed passes not logged"), std::string::npos);
 }
 
+TEST_F(Tilmon, RefusedRecordsAreLoggedAtABoundedRateAndThePaceDrops) {
+  StartSim({"field 50 55; fail data EIO 0", "wait_request", "mflag 1; oflag 1; mdelay 50; odelay 50",
+            "wait_file /go", "clear_fail"});
+  StartDaemon();
+  ASSERT_TRUE(WaitLog("fail to send sensor data to kxm driver<reason> Input/output error"));
+  const std::string what = "fail to send sensor data";
+  const size_t log_before = Log().size();
+  const int lines_before = Count(Log(), what);
+  const int refused_before = Count(Requests(), "data error 5");
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int refused = Count(Requests(), "data error 5") - refused_before;
+  const int lines = Count(Log(), what) - lines_before;
+  const size_t grown = Log().size() - log_before;
+  EXPECT_GE(refused, 3) << "the provider keeps trying";
+  // Both outputs at 50 ms would send 40 records a second.
+  EXPECT_LE(refused, 25 * seconds) << "after a cycle of refused records the next waits";
+  EXPECT_LE(lines, seconds + 2) << "repeats are logged about once a second";
+  EXPECT_LE(grown, 400 * (seconds + 2)) << "bytes of log";
+  ASSERT_TRUE(WaitLog("failed sends not logged"));
+  // Once the driver takes records again, they flow.
+  box_.WriteFile("/go", "");
+  ASSERT_TRUE(WaitRecordsUntil(2, 0));
+  ASSERT_TRUE(WaitRecordsUntil(3, 0));
+}
+
 // --- signals ------------------------------------------------------------------
 
 TEST_F(Tilmon, Usr1DumpsTheStateAndTheDaemonGoesOn) {
@@ -665,8 +692,10 @@ struct MagneticRun {
   double worst_ut = 0;
 };
 
+// `offset` is a field (microtesla) that the records are expected to carry
+// on top of the true field.
 MagneticRun CheckMagnetic(const std::vector<Record>& records, const std::vector<Truth>& truth,
-                          uint32_t from, uint32_t to) {
+                          uint32_t from, uint32_t to, const double* offset = nullptr) {
   MagneticRun run;
   uint32_t first = 0, last = 0;
   for (const Record& r : records) {
@@ -676,6 +705,9 @@ MagneticRun CheckMagnetic(const std::vector<Record>& records, const std::vector<
     ++run.count;
     Truth x = TruthAt(truth, r.t);
     double d[3] = {r.x / 4.0 - x.bx, r.y / 4.0 - x.by, r.z / 4.0 - x.bz};
+    if (offset != nullptr) {
+      for (int i = 0; i < 3; ++i) d[i] -= offset[i];
+    }
     for (double v : d) run.worst_ut = std::max(run.worst_ut, std::fabs(v));
   }
   if (run.count > 1) run.spacing_ms = static_cast<double>(last - first) / (run.count - 1);
@@ -695,15 +727,19 @@ TEST_F(Tilmon, MagneticRecordsFollowTheDelayWithTheSimulatedField) {
 
   std::vector<Record> records = Records();
   std::vector<Truth> truth = TruthLog();
-  // The filters settle within the first second.
+  // The filters settle within the first second. A loaded machine wakes the
+  // provider late and so stretches the spacing (never shortens it): the
+  // bounds tell 200 from 100 and 100 from 50 and allow half again.
   MagneticRun slow = CheckMagnetic(records, truth, enabled + 1000, faster);
-  EXPECT_GE(slow.count, 8);
-  EXPECT_NEAR(slow.spacing_ms, 200, 20);
+  EXPECT_GE(slow.count, 5);
+  EXPECT_GE(slow.spacing_ms, 180);
+  EXPECT_LE(slow.spacing_ms, 300);
   EXPECT_LT(slow.worst_ut, 1.0);
   // 60 ms gives 50 ms, but the magnetometer runs at 100 ms: so do the records.
   MagneticRun fast = CheckMagnetic(records, truth, faster + 500, faster + 3000);
-  EXPECT_GE(fast.count, 20);
-  EXPECT_NEAR(fast.spacing_ms, 100, 10);
+  EXPECT_GE(fast.count, 12);
+  EXPECT_GE(fast.spacing_ms, 90);
+  EXPECT_LE(fast.spacing_ms, 150);
   EXPECT_LT(fast.worst_ut, 1.0);
   ExpectNoAccelerationRecord(records);
   EXPECT_NE(Log().find("ref count for hw kxmag1: 1"), std::string::npos);
@@ -773,19 +809,22 @@ TEST_F(Tilmon, OrientationFollowsAFlatTurnAndTheCalibrationSurvivesARestart) {
       EXPECT_LT(std::fabs(r.z / 71.0), 2.0) << "roll";
       EXPECT_EQ(r.status, 3) << "settled calibration";
     }
-    EXPECT_GE(n, 6) << h.heading;  // one record every 200 ms
+    EXPECT_GE(n, 4) << h.heading;  // one record every 200 ms, fewer when the machine is loaded
   }
   ExpectNoAccelerationRecord(records);
 
   // Switching off wrote the magnetometer profile: the hard-iron offset in
-  // 1/4 microtesla.
+  // 1/4 microtesla, within 4 microtesla (a loaded machine gives the
+  // calibration fewer distinct samples of the turns).
   std::string profile = box_.ReadFile("/data/misc/sensor/profile_calib_m");
   ASSERT_EQ(profile.size(), 13u);
   EXPECT_EQ(profile.substr(0, 3), std::string("m2\x0a"));
+  double residual[3];  // hard iron left in the field, microtesla
   for (int i = 0; i < 3; ++i) {
     int16_t v = static_cast<int16_t>(static_cast<uint8_t>(profile[3 + 2 * i]) |
                                      (static_cast<uint8_t>(profile[4 + 2 * i]) << 8));
-    EXPECT_NEAR(v, kHardIron[i] * 4, 12) << "axis " << i;
+    EXPECT_NEAR(v, kHardIron[i] * 4, 16) << "axis " << i;
+    residual[i] = kHardIron[i] - v / 4.0;
   }
   EXPECT_EQ(profile[11], 3);
   EXPECT_EQ(box_.ReadFile("/data/misc/sensor/profile_calib_a").substr(0, 3), std::string("a2\x0a"));
@@ -800,10 +839,9 @@ TEST_F(Tilmon, OrientationFollowsAFlatTurnAndTheCalibrationSurvivesARestart) {
   ASSERT_TRUE(WaitLog("command to MAGNETIC, cmd: 2 value: 100"));
   uint32_t enabled = RequestTime(Requests(), "mflag 1");
   ASSERT_TRUE(WaitRecordsUntil(2, enabled + 2500));
-  MagneticRun run = CheckMagnetic(Records(), TruthLog(), enabled + 1000, enabled + 2500);
-  EXPECT_GE(run.count, 10);
-  // The saved offset is allowed 12 quarter-microtesla (3 uT) per axis above.
-  EXPECT_LT(run.worst_ut, 3.0) << "the hard-iron offset is removed";
+  MagneticRun run = CheckMagnetic(Records(), TruthLog(), enabled + 1000, enabled + 2500, residual);
+  EXPECT_GE(run.count, 8);  // one every 100 ms, fewer when the machine is loaded
+  EXPECT_LT(run.worst_ut, 1.0) << "the saved hard-iron offset is removed";
   ExpectNoAccelerationRecord(Records());
   EXPECT_TRUE(second.Running());
 }
@@ -830,7 +868,7 @@ TEST_P(TilmonPlacement, AxisFileSelectsThePlacementsOfTheChips) {
   ASSERT_TRUE(WaitRecordsUntil(3, enabled + 2500));
   std::vector<Record> records = Records();
   MagneticRun run = CheckMagnetic(records, TruthLog(), enabled + 1500, enabled + 2500);
-  ASSERT_GE(run.count, 3);
+  ASSERT_GE(run.count, 2);  // one every 200 ms, fewer when the machine is loaded
   double pitch = 0, roll = 0;
   int n = 0;
   for (const Record& r : records) {

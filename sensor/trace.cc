@@ -65,3 +65,22 @@ int trace_printf(int fd, const char* fmt, ...) {
   errno = saved_errno;
   return r;
 }
+
+bool trace_repeat_fail(trace_repeat* limiter, uint32_t now_ms, unsigned* skipped) {
+  *skipped = 0;
+  if (limiter->in_streak && now_ms - limiter->last_logged_ms < kTraceRepeatIntervalMs) {
+    ++limiter->skipped;
+    return false;
+  }
+  *skipped = limiter->skipped;
+  limiter->in_streak = true;
+  limiter->last_logged_ms = now_ms;
+  limiter->skipped = 0;
+  return true;
+}
+
+unsigned trace_repeat_end(trace_repeat* limiter) {
+  unsigned skipped = limiter->skipped;
+  *limiter = trace_repeat{false, 0, 0};
+  return skipped;
+}

@@ -8,6 +8,7 @@
 
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 #include <errno.h>
 
@@ -48,6 +49,39 @@ int trace_printf(int fd, const char* fmt, ...) __attribute__((format(printf, 2, 
   do {                                                                           \
     int trace_errno_ = errno;                                                    \
     TRACE_LINE_("E", "VL_ERR", fmt "<reason> %s", ##__VA_ARGS__, strerror(trace_errno_)); \
+  } while (0)
+
+// Bounds a line that repeats while a failure lasts: the first line of a
+// streak is written, repeats at most once every kTraceRepeatIntervalMs, and
+// the number left out is reported before the next line written and when the
+// streak ends. One limiter per line (or group of lines), used by one thread.
+inline constexpr uint32_t kTraceRepeatIntervalMs = 1000;
+struct trace_repeat {
+  bool in_streak;
+  uint32_t last_logged_ms;
+  unsigned skipped;
+};
+// One failure at `now_ms`: true when its line is to be written; *skipped
+// then holds the lines left out before it.
+bool trace_repeat_fail(trace_repeat* limiter, uint32_t now_ms, unsigned* skipped);
+// The failure is over: the lines left out since the last one written.
+unsigned trace_repeat_end(trace_repeat* limiter);
+
+// Writes `stmt` (a TRACE_* call) for one failure under `limiter`, after the
+// line "<n> <what> not logged" when repeats were left out.
+#define TRACE_BOUNDED(limiter, what, stmt)                                              \
+  do {                                                                                 \
+    unsigned trace_skipped_ = 0;                                                       \
+    if (trace_repeat_fail(&(limiter), util_get_tick_ms(), &trace_skipped_)) {          \
+      if (trace_skipped_ > 0) TRACE_W("%u " what " not logged", trace_skipped_);       \
+      stmt;                                                                            \
+    }                                                                                  \
+  } while (0)
+// Ends the failure streak of `limiter`, reporting what was left out.
+#define TRACE_BOUNDED_END(limiter, what)                                               \
+  do {                                                                                 \
+    unsigned trace_skipped_ = trace_repeat_end(&(limiter));                            \
+    if (trace_skipped_ > 0) TRACE_W("%u " what " not logged", trace_skipped_);         \
   } while (0)
 
 #endif  // SENSOR_TRACE_H_

@@ -106,4 +106,32 @@ TEST(Trace, WritingWithoutALogIsHarmless) {
   g_fd_trace_log = saved;
 }
 
+// A failure that repeats is written first, then at most once a second,
+// each time with the number left out; the end of the run reports the rest.
+TEST(TraceRepeat, WritesTheFirstThenOnceASecondAndCountsTheRest) {
+  trace_repeat r = {false, 0, 0};
+  struct Step {
+    uint32_t now;
+    bool fail;         // false: the run ends
+    bool written;      // for a failure: its line is written
+    unsigned skipped;  // lines left out, reported now
+  } steps[] = {
+      {5000, true, true, 0},   {5010, true, false, 0},  {5999, true, false, 0},
+      {6000, true, true, 2},   {6500, true, false, 0},  {6600, false, false, 1},
+      {6601, true, true, 0},   {6700, false, false, 0},
+      // The tick wrapping round does not silence the line.
+      {0xFFFFFF00u, true, true, 0}, {0x000000F0u, true, false, 0}, {0x00000300u, true, true, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.now);
+    if (s.fail) {
+      unsigned skipped = 99;
+      EXPECT_EQ(trace_repeat_fail(&r, s.now, &skipped), s.written);
+      EXPECT_EQ(skipped, s.skipped);
+    } else {
+      EXPECT_EQ(trace_repeat_end(&r), s.skipped);
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Factories of the conversion core's replaceable components. Each getter
 // returns the override when one was set, and otherwise a default instance
 // created on first use whose finalizer is registered with
-// SingletonFinalizer. Setters only store the override.
+// SingletonFinalizer. Setters only store the override. The allocator
+// factories live here; each other factory is declared beside the interface
+// it builds (DictionaryFactory in ime/dict/dictionary_interface.h,
+// ConnectorFactory, OneGramFactory and SegmenterFactory in ime/converter).
 #ifndef IME_BASE_FACTORY_H_
 #define IME_BASE_FACTORY_H_
 
@@ -42,40 +45,8 @@ class ComponentFactory {
   inline static Default* default_ = nullptr;
 };
 
-class DictionaryInterface;
-class ConnectorInterface;
-class OneGramInterface;
-class SegmenterInterface;
 class WordAllocatorInterface;
 class EdgeAllocatorInterface;
-
-// Default: CompositeDictionary.
-class DictionaryFactory {
- public:
-  static DictionaryInterface* GetDictionary();
-  static void SetDictionary(DictionaryInterface* dictionary);
-};
-
-// Default: ConnectorHolder (owns a CompressedConnector).
-class ConnectorFactory {
- public:
-  static ConnectorInterface* GetConnector();
-  static void SetConnector(ConnectorInterface* connector);
-};
-
-// Default: OneGramHolder (owns a RealOneGram).
-class OneGramFactory {
- public:
-  static OneGramInterface* GetOneGramClass();
-  static void SetOneGram(OneGramInterface* onegram);
-};
-
-// Default: SegmenterHolder (owns an InternalSegmenter and a result cache).
-class SegmenterFactory {
- public:
-  static SegmenterInterface* GetSegmenter();
-  static void SetSegmenter(SegmenterInterface* segmenter);
-};
 
 // Overrides of the allocator factories.
 KESTU_EXPORT extern WordAllocatorInterface* g_word_allocator;

@@ -7,9 +7,6 @@
 #include "ime/base/singleton.h"
 #include "ime/base/singleton_finalizer.h"
 #include "ime/base/word_allocator.h"
-#include "ime/converter/connector.h"
-#include "ime/converter/onegram.h"
-#include "ime/converter/segmenter.h"
 
 namespace {
 
@@ -55,9 +52,6 @@ class FactoryTest : public ::testing::Test {
   void TearDown() override {
     SingletonFinalizer::Finalize();
     ThingFactory<1>::Set(nullptr);
-    SegmenterFactory::SetSegmenter(nullptr);
-    OneGramFactory::SetOneGram(nullptr);
-    ConnectorFactory::SetConnector(nullptr);
     WordAllocatorFactory::SetWordAllocator(nullptr);
     EdgeAllocatorFactory::SetEdgeAllocator(nullptr);
     g_log = nullptr;
@@ -152,15 +146,7 @@ TEST_F(FactoryTest, OverrideDoesNotFreeTheDefault) {
   EXPECT_EQ(log_, (std::vector<std::string>{"new 1"}));
 }
 
-TEST_F(FactoryTest, EngineFactoriesCreateTheirDefaultsOnce) {
-  SegmenterInterface* segmenter = SegmenterFactory::GetSegmenter();
-  EXPECT_NE(dynamic_cast<SegmenterHolder*>(segmenter), nullptr);
-  EXPECT_EQ(SegmenterFactory::GetSegmenter(), segmenter);
-
-  OneGramInterface* onegram = OneGramFactory::GetOneGramClass();
-  EXPECT_NE(dynamic_cast<OneGramHolder*>(onegram), nullptr);
-  EXPECT_EQ(OneGramFactory::GetOneGramClass(), onegram);
-
+TEST_F(FactoryTest, AllocatorFactoriesCreateTheirDefaultsOnce) {
   WordAllocatorInterface* words = WordAllocatorFactory::GetWordAllocator();
   EXPECT_EQ(words, Singleton<WordAllocator>::Peek());
   EXPECT_EQ(WordAllocatorFactory::GetWordAllocator(), words);
@@ -169,11 +155,7 @@ TEST_F(FactoryTest, EngineFactoriesCreateTheirDefaultsOnce) {
   EXPECT_EQ(edges, Singleton<EdgeAllocator>::Peek());
   EXPECT_EQ(EdgeAllocatorFactory::GetEdgeAllocator(), edges);
 
-  ConnectorInterface* connector = ConnectorFactory::GetConnector();
-  EXPECT_NE(dynamic_cast<ConnectorHolder*>(connector), nullptr);
-  EXPECT_EQ(ConnectorFactory::GetConnector(), connector);
-
-  EXPECT_EQ(SingletonFinalizer::Count(), 5);
+  EXPECT_EQ(SingletonFinalizer::Count(), 2);
   SingletonFinalizer::Finalize();
   EXPECT_EQ(Singleton<WordAllocator>::Peek(), nullptr);
   EXPECT_EQ(Singleton<EdgeAllocator>::Peek(), nullptr);

@@ -4,7 +4,6 @@
 
 #include "ime/base/factory.h"
 #include "ime/base/word_allocator.h"
-#include "ime/converter/segmenter.h"
 
 Word::Word()
     : lid(0),
@@ -141,24 +140,6 @@ Word* Word::Clone() const {
     *word = *this;
   }
   return word;
-}
-
-bool Word::IsSingleBunsetsu() const {
-  if (partCount == 1) {
-    return true;
-  }
-  std::vector<Word*> parts;
-  Expand(parts);
-  bool single = true;
-  SegmenterInterface* segmenter = SegmenterFactory::GetSegmenter();
-  for (size_t i = 1; i < parts.size() && segmenter != nullptr; ++i) {
-    if (segmenter->IsBoundary(parts[i - 1]->rid, parts[i]->lid)) {
-      single = false;
-      break;
-    }
-  }
-  RecycleVector(parts);
-  return single;
 }
 
 void Word::Expand(std::vector<Word*>& parts) const {

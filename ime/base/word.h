@@ -48,7 +48,8 @@ class Word {
   // A new pooled word assigned from this one (null when none can be had).
   Word* Clone() const;
   // True for a simple word, and for a compound none of whose neighbouring
-  // parts lie across a segment boundary.
+  // parts lie across a segment boundary of SegmenterFactory's segmenter
+  // (defined with the segmenter, ime/converter/segmenter.cc).
   bool IsSingleBunsetsu() const;
   // Splits a compound into pooled words, one per part (parts after a part
   // without reading continue that part's word).

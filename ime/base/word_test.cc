@@ -408,26 +408,4 @@ TEST_F(WordPoolTest, RecoverOfAMergedPartWordKeepsItsIdsTogether) {
   EXPECT_EQ(w.partSurfaceLengths[1], 1);
 }
 
-TEST_F(WordPoolTest, IsSingleBunsetsuAsksTheSegmenterAboutNeighbours) {
-  struct Case {
-    std::vector<uint16_t> ids;
-    bool single;
-  };
-  // 1 -> 41 joins; 1 -> 300 and anything -> 0 are boundaries.
-  const Case cases[] = {
-      {{1, 41}, true},
-      {{1, 300}, false},
-      {{1, 41, 300}, false},
-      {{300, 1}, true},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint16_t> lens(c.ids.size() - 1, 1);
-    Word w = MakeCompound(std::string(c.ids.size(), 'a'),
-                          std::string(c.ids.size(), 'b'), c.ids, lens, lens, 0);
-    EXPECT_EQ(w.IsSingleBunsetsu(), c.single) << c.ids.size();
-  }
-  Word simple("a", "b", 1, 300, 0, 0, 0);
-  EXPECT_TRUE(simple.IsSingleBunsetsu());
-}
-
 }  // namespace

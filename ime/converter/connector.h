@@ -79,4 +79,11 @@ class ConnectorHolder : public ConnectorInterface {
   CompressedConnector* impl_;
 };
 
+// Default: ConnectorHolder (component_factories.cc).
+class ConnectorFactory {
+ public:
+  static ConnectorInterface* GetConnector();
+  static void SetConnector(ConnectorInterface* connector);
+};
+
 #endif  // IME_CONVERTER_CONNECTOR_H_

@@ -12,9 +12,9 @@
 #include "ime/base/word.h"
 #include "ime/converter/lattice.h"
 
-class KESTU_EXPORT Converter {
+class Converter {
  public:
-  static Converter* GetInstance();
+  KESTU_EXPORT static Converter* GetInstance();
   static void FreeInstance();
   // Reads the connection matrix's mapping through once.
   void PrefetchData();
@@ -73,7 +73,8 @@ class KESTU_EXPORT Converter {
                                std::vector<unsigned short>* lids);
   // Text back into words with their readings and ids (reconvert.h); the
   // number of paths found, 1 or 0.
-  int Reconvert(const char* text, std::vector<Word>* words, std::vector<int>* segmentEnds);
+  KESTU_EXPORT int Reconvert(const char* text, std::vector<Word>* words,
+                             std::vector<int>* segmentEnds);
 
  private:
   Converter() = default;

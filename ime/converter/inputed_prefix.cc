@@ -12,6 +12,7 @@
 #include "ime/converter/lattice.h"
 #include "ime/converter/lattice_map.h"
 #include "ime/converter/onegram.h"
+#include "ime/converter/word_lists.h"
 #include "ime/dict/dictionary_utility.h"
 #include "ime/dict/system_dictionary.h"
 
@@ -148,14 +149,9 @@ void InnerSystemCandInputedPrefix(const std::string& reading, const std::string&
                                   std::vector<std::string>* descriptions,
                                   std::vector<unsigned short>* rids,
                                   std::vector<unsigned short>* lids) {
-  if (readings == nullptr || surfaces == nullptr || termProperties == nullptr ||
-      costs == nullptr || descriptions == nullptr) {
-    return;
-  }
-  readings->clear();
-  surfaces->clear();
-  termProperties->clear();
-  descriptions->clear();
+  if (!AllGiven(readings, surfaces, termProperties, costs, descriptions)) return;
+  // The cost and id lists are appended to.
+  ClearGiven(readings, surfaces, termProperties, descriptions);
 
   const std::map<unsigned short, unsigned short> contexts =
       MakePredictionContexts(reading, text, contextId);

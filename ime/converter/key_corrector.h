@@ -120,10 +120,12 @@ bool RewriteM(const std::string& key, unsigned int& pos, std::string& corrected,
 
 // Appends to out the corrected readings of key from character i on, each
 // as a pair (type 0, "", reading, cost): prefix followed by the key's
-// characters, some of the last seven replaced by their corrections of
-// kinds[i] while the summed cost stays below 75 % of threshold (and below
-// 10000). Only the 30 cheapest readings that differ from key are kept, and
-// the search stops after a fixed number of steps.
+// characters up to the number of kinds (a reading with fewer kinds than
+// the key has characters is cut short), some of the last seven of the key
+// replaced by their corrections of kinds[i] while the summed cost stays
+// below 75 % of threshold (and below 10000). Only the 30 cheapest readings
+// that differ from key are kept, and the search stops after a fixed number
+// of steps.
 void RecursiveGetCorrectReading(const std::string& key, const std::vector<int>& kinds,
                                 unsigned int i, const std::string& prefix, int cost, int threshold,
                                 std::vector<CorrectorPair>& out);

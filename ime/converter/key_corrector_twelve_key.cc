@@ -45,24 +45,25 @@ int ClampToInt(int64_t v) {
 
 // Depth-first enumeration of the corrected readings with branch and bound:
 // it keeps the kMaxCorrectWords cheapest readings that differ from the key
-// and skips a branch that cannot beat the dearest of them.
+// and skips a branch that cannot beat the dearest of them. A reading ends
+// after as many characters as there are kinds (at most the key's length).
 class CorrectReadingSearch {
  public:
   CorrectReadingSearch(const std::string& key, const std::vector<int>& kinds, unsigned int start,
                        int threshold)
       : key_(key), chars_(SplitChars(key)) {
     const unsigned int count = static_cast<unsigned int>(chars_.size());
+    end_ = std::min<unsigned int>(count, static_cast<unsigned int>(kinds.size()));
     limit_ = std::min<int64_t>(static_cast<int64_t>(threshold * 0.75), kMaxCorrectCost);
-    options_.resize(count);
+    options_.resize(end_);
     const CorrectorDictionary* dict = CorrectorDictionary::GetInstance();
-    for (unsigned int j = start; j < count && dict != nullptr; ++j) {
+    for (unsigned int j = start; j < end_ && dict != nullptr; ++j) {
       if (count - j > kCorrectWindow) continue;
-      const int kind = j < kinds.size() ? kinds[j] : 0;
-      dict->GetCorrector(kind, chars_[j], options_[j]);
+      dict->GetCorrector(kinds[j], chars_[j], options_[j]);
     }
     // min_rest_[j]: the lowest cost that positions j.. can add.
-    min_rest_.assign(count + 1, 0);
-    for (unsigned int j = count; j-- > start;) {
+    min_rest_.assign(end_ + 1, 0);
+    for (unsigned int j = end_; j-- > start;) {
       int64_t low = 0;
       for (const CorrectorPair& pair : options_[j]) low = std::min<int64_t>(low, pair.value);
       min_rest_[j] = min_rest_[j + 1] + low;
@@ -71,7 +72,7 @@ class CorrectReadingSearch {
 
   void Run(unsigned int i, std::string& prefix, int64_t cost) {
     if (++steps_ > kMaxCorrectSearchSteps) return;
-    if (i >= chars_.size()) {
+    if (i >= end_) {
       Keep(prefix, cost);
       return;
     }
@@ -118,6 +119,7 @@ class CorrectReadingSearch {
   std::vector<std::string> chars_;
   std::vector<std::vector<CorrectorPair>> options_;
   std::vector<int64_t> min_rest_;
+  unsigned int end_ = 0;
   int64_t limit_ = 0;
   unsigned int steps_ = 0;
   std::vector<Reading> best_;  // ascending cost

@@ -396,6 +396,34 @@ TEST_F(CorrectWordsTest, WithoutDictionaryNothingIsCorrected) {
   EXPECT_FALSE(Correct("かき", "か\tかか").ok);
 }
 
+// The recursion ends after as many characters as it has kinds; the window
+// of corrections still counts from the end of the key.
+TEST_F(CorrectWordsTest, RecursionStopsAtTheNumberOfKinds) {
+  Load({{1, "か", "が", 100}, {1, "き", "ぎ", 200}, {2, "か", "ガ", 50}});
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  struct Case {
+    const char* key;
+    std::vector<int> kinds;
+    Pairs readings;  // cheapest first
+  } const cases[] = {
+      {"かかか", {1}, {{"か", 0}, {"が", 100}}},
+      {"かかか", {1, 2}, {{"かか", 0}, {"かガ", 50}, {"がか", 100}, {"がガ", 150}}},
+      {"かき", {1, 1}, {{"がき", 100}, {"かぎ", 200}, {"がぎ", 300}}},
+      {"かき", {1, 1, 1, 1}, {{"がき", 100}, {"かぎ", 200}, {"がぎ", 300}}},
+      {"かかか", {}, {{"", 0}}},
+      // Nine characters: the first two lie outside the window.
+      {"かかかかかかかかか", {1, 1, 1}, {{"かかか", 0}, {"かかが", 100}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CorrectorPair> out;
+    RecursiveGetCorrectReading(c.key, c.kinds, 0, "", 0, 10000, out);
+    std::stable_sort(out.begin(), out.end(), CPcompare);
+    Pairs got;
+    for (const CorrectorPair& p : out) got.push_back({p.to, p.value});
+    EXPECT_EQ(c.readings, got) << c.key << " " << c.kinds.size();
+  }
+}
+
 TEST_F(CorrectWordsTest, RecursionContinuesFromAGivenPrefix) {
   Load({{1, "か", "が", 100}});
   std::vector<CorrectorPair> out;

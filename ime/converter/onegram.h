@@ -40,4 +40,11 @@ class OneGramHolder : public OneGramInterface {
   RealOneGram* impl_;
 };
 
+// Default: OneGramHolder (component_factories.cc).
+class OneGramFactory {
+ public:
+  static OneGramInterface* GetOneGramClass();
+  static void SetOneGram(OneGramInterface* onegram);
+};
+
 #endif  // IME_CONVERTER_ONEGRAM_H_

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
+
+#include "ime/base/word.h"
 
 namespace {
 
@@ -211,4 +214,23 @@ bool SegmenterHolder::IsBoundary(int rid, int lid) const {
 
 bool SegmenterHolder::IsBasicWordMerge(int rid, int lid) const {
   return impl_->IsBasicWordMerge(rid, lid);
+}
+
+// Word's own question, answered by the factory's segmenter.
+bool Word::IsSingleBunsetsu() const {
+  if (partCount == 1) {
+    return true;
+  }
+  std::vector<Word*> parts;
+  Expand(parts);
+  bool single = true;
+  SegmenterInterface* segmenter = SegmenterFactory::GetSegmenter();
+  for (size_t i = 1; i < parts.size() && segmenter != nullptr; ++i) {
+    if (segmenter->IsBoundary(parts[i - 1]->rid, parts[i]->lid)) {
+      single = false;
+      break;
+    }
+  }
+  RecycleVector(parts);
+  return single;
 }

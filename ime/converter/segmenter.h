@@ -45,4 +45,11 @@ class SegmenterHolder : public SegmenterInterface {
   mutable uint8_t cache_values_[kCacheSize];
 };
 
+// Default: SegmenterHolder (component_factories.cc).
+class SegmenterFactory {
+ public:
+  static SegmenterInterface* GetSegmenter();
+  static void SetSegmenter(SegmenterInterface* segmenter);
+};
+
 #endif  // IME_CONVERTER_SEGMENTER_H_

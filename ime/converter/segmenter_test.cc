@@ -1,8 +1,11 @@
 #include "ime/converter/segmenter.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "ime/base/word.h"
 #include "ime/base/factory.h"
 #include "ime/base/singleton_finalizer.h"
 
@@ -165,6 +168,45 @@ TEST(SegmenterFactoryTest, DefaultHolderOrOverride) {
   SegmenterFactory::SetSegmenter(nullptr);
   EXPECT_EQ(SegmenterFactory::GetSegmenter(), def);
   SingletonFinalizer::Finalize();
+}
+
+// Word::IsSingleBunsetsu asks the factory's segmenter about neighbouring
+// parts.
+TEST(WordSegmentTest, IsSingleBunsetsuAsksTheSegmenterAboutNeighbours) {
+  struct Case {
+    std::vector<uint16_t> ids;
+    bool single;
+  };
+  // 1 -> 41 joins; 1 -> 300 and anything -> 0 are boundaries.
+  const Case cases[] = {
+      {{1, 41}, true},
+      {{1, 300}, false},
+      {{1, 41, 300}, false},
+      {{300, 1}, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint16_t> lengths(c.ids.size() - 1, 1);
+    Word w(std::string(c.ids.size(), 'b'), std::string(c.ids.size(), 'a'), c.ids.front(),
+           c.ids.back(), 0, 0, 0);
+    w.partCount = static_cast<uint16_t>(c.ids.size());
+    w.partIds = c.ids;
+    w.partSurfaceLengths = lengths;
+    w.partReadingLengths = lengths;
+    EXPECT_EQ(w.IsSingleBunsetsu(), c.single) << c.ids.size();
+  }
+  Word simple("a", "b", 1, 300, 0, 0, 0);
+  EXPECT_TRUE(simple.IsSingleBunsetsu());
+  // A segmenter without boundaries makes every compound one segment.
+  FixedSegmenter fixed;
+  SegmenterFactory::SetSegmenter(&fixed);
+  Word split("bb", "aa", 1, 300, 0, 0, 0);
+  split.partCount = 2;
+  split.partIds = {1, 300};
+  split.partSurfaceLengths = {1};
+  split.partReadingLengths = {1};
+  EXPECT_TRUE(split.IsSingleBunsetsu());
+  SegmenterFactory::SetSegmenter(nullptr);
+  Word::ResetMemory();
 }
 
 }  // namespace

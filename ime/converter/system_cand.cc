@@ -15,6 +15,7 @@
 #include "ime/converter/lattice_map.h"
 #include "ime/converter/onegram.h"
 #include "ime/converter/segment_converter.h"
+#include "ime/converter/word_lists.h"
 #include "ime/dict/dictionary_utility.h"
 #include "ime/dict/system_dictionary.h"
 
@@ -196,16 +197,6 @@ void CollectCorrectedKeystrokes(const std::string& reading, const std::string& k
   }
 }
 
-SubDictWord StandardSubDictWord(const Word& w) {
-  SubDictWord sub;
-  if (w.subDictId != -1) {
-    sub.surface = w.surface;
-    sub.subDictId = w.subDictId;
-    sub.value = 0;
-  }
-  return sub;
-}
-
 bool WordSortCompare(const Word* a, const Word* b) { return a->cost < b->cost; }
 
 void AppendExact(const std::string& key, std::vector<std::string>* surfaces,
@@ -217,14 +208,9 @@ void AppendExact(const std::string& key, std::vector<std::string>* surfaces,
   std::vector<Word*> words;
   dict->LookupSystemExact(key, words, kExactLimit);
   std::stable_sort(words.begin(), words.end(), WordSortCompare);
-  for (const Word* w : words) {
-    surfaces->push_back(w->surface);
-    termProperties->push_back(w->termProperty);
-    descriptions->push_back(w->description);
-    costs->push_back(w->cost);
-    if (rids != nullptr) rids->push_back(w->rid);
-    if (lids != nullptr) lids->push_back(w->lid);
-  }
+  const WordLists lists{nullptr, surfaces, termProperties, costs, descriptions,
+                        nullptr, nullptr,  rids,           lids};
+  for (const Word* w : words) lists.Append(*w);
 }
 
 KeyCorrector::InputMode CurrentInputMode() {
@@ -238,15 +224,8 @@ void InnerSystemCand(const char* reading, std::vector<std::string>* surfaces,
                      std::vector<unsigned>* termProperties, std::vector<std::string>* descriptions,
                      std::vector<SubDictWord>* subDictWords, std::vector<unsigned short>* rids,
                      std::vector<unsigned short>* lids) {
-  if (reading == nullptr || surfaces == nullptr || termProperties == nullptr ||
-      descriptions == nullptr) {
-    return;
-  }
-  surfaces->clear();
-  termProperties->clear();
-  descriptions->clear();
-  if (rids != nullptr) rids->clear();
-  if (lids != nullptr) lids->clear();
+  if (!AllGiven(reading, surfaces, termProperties, descriptions)) return;
+  ClearGiven(surfaces, termProperties, descriptions, rids, lids);
   if (reading[0] == '\0') return;
   GraphRelease release;
 
@@ -270,7 +249,7 @@ void InnerSystemCand(const char* reading, std::vector<std::string>* surfaces,
       SubDictWord sub;
       for (size_t i = 1; i + 1 < l.words.size(); ++i) {
         if (l.words[i]->subDictId != -1) {
-          sub = StandardSubDictWord(*l.words[i]);
+          sub = SubDictWordOf(*l.words[i]);
           break;
         }
       }
@@ -285,16 +264,8 @@ void InnerSystemCandExact(const char* reading, std::vector<std::string>* surface
                           std::vector<unsigned>* termProperties, std::vector<unsigned>* costs,
                           std::vector<std::string>* descriptions,
                           std::vector<unsigned short>* rids, std::vector<unsigned short>* lids) {
-  if (reading == nullptr || surfaces == nullptr || termProperties == nullptr ||
-      costs == nullptr || descriptions == nullptr) {
-    return;
-  }
-  surfaces->clear();
-  termProperties->clear();
-  costs->clear();
-  descriptions->clear();
-  if (rids != nullptr) rids->clear();
-  if (lids != nullptr) lids->clear();
+  if (!AllGiven(reading, surfaces, termProperties, costs, descriptions)) return;
+  ClearGiven(surfaces, termProperties, costs, descriptions, rids, lids);
   const std::string key(reading);
   AppendExact(key, surfaces, termProperties, costs, descriptions, rids, lids);
   if (!g_kanavo_shell_properties.keyCorrection) return;
@@ -313,18 +284,11 @@ void InnerSystemCandPrefix(const char* reading, const char* keystrokes,
                            std::vector<SubDictWord>* subDictWords, bool& oneGramScored,
                            unsigned limit, std::vector<unsigned short>* rids,
                            std::vector<unsigned short>* lids) {
-  if (reading == nullptr || history == nullptr || romajiReadings == nullptr ||
-      surfaces == nullptr || termProperties == nullptr || costs == nullptr ||
-      descriptions == nullptr) {
+  if (!AllGiven(reading, history, romajiReadings, surfaces, termProperties, costs,
+                descriptions)) {
     return;
   }
-  romajiReadings->clear();
-  surfaces->clear();
-  termProperties->clear();
-  costs->clear();
-  descriptions->clear();
-  if (rids != nullptr) rids->clear();
-  if (lids != nullptr) lids->clear();
+  ClearGiven(romajiReadings, surfaces, termProperties, costs, descriptions, rids, lids);
 
   const std::string key(reading);
   const bool enhanced = g_kanavo_shell_properties.enhancedMode != 0;
@@ -399,16 +363,9 @@ void InnerSystemCandPrefix(const char* reading, const char* keystrokes,
                   collected.begin() + static_cast<std::ptrdiff_t>(
                                           std::min<size_t>(limit, collected.size())));
   }
-  for (const Word* w : chosen) {
-    romajiReadings->push_back(DictionaryUtility::HiraToRoma(w->reading));
-    surfaces->push_back(w->surface);
-    termProperties->push_back(w->termProperty);
-    costs->push_back(w->cost);
-    descriptions->push_back(w->description);
-    if (subDictWords != nullptr) subDictWords->push_back(StandardSubDictWord(*w));
-    if (rids != nullptr) rids->push_back(w->rid);
-    if (lids != nullptr) lids->push_back(w->lid);
-  }
+  const WordLists lists{romajiReadings, surfaces, termProperties, costs, descriptions,
+                        subDictWords,   nullptr,  rids,           lids};
+  for (const Word* w : chosen) lists.Append(*w);
 }
 
 void Converter::SystemCand(const char* reading, std::vector<std::string>* surfaces,

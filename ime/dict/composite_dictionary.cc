@@ -1,7 +1,16 @@
 #include "ime/dict/composite_dictionary.h"
 
+#include "ime/base/factory.h"
 #include "ime/dict/sub_dictionarys.h"
 #include "ime/dict/system_dictionary.h"
+
+DictionaryInterface* DictionaryFactory::GetDictionary() {
+  return ComponentFactory<DictionaryInterface, CompositeDictionary>::Get();
+}
+
+void DictionaryFactory::SetDictionary(DictionaryInterface* dictionary) {
+  ComponentFactory<DictionaryInterface, CompositeDictionary>::Set(dictionary);
+}
 
 void CompositeDictionary::Load(const char* /*path*/) {}
 

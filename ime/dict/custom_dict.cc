@@ -1,6 +1,9 @@
 #include "ime/dict/custom_dict.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "ime/base/code_converter.h"
 #include "ime/base/word.h"
@@ -57,10 +60,31 @@ void CustomDictionary::FreeInstance() {
 
 void CustomDictionary::Load(const char* dir) {
   clear();
-  dir_ = dir == nullptr ? "" : dir;
+  loadFailed_ = false;
+  setAside_ = false;
+  if (dir == nullptr) {
+    // No directory: nothing to read, and nowhere to write.
+    dir_.clear();
+    loadFailed_ = true;
+    return;
+  }
+  dir_ = dir;
   std::vector<std::string> readings, words, partsOfSpeech;
   std::vector<unsigned long long> stamps;
-  if (CustomDictExportUTF8(dir_, readings, words, partsOfSpeech, stamps, japanese_) != 0) return;
+  switch (ReadCustomDictFile(dir_, japanese_, readings, words, partsOfSpeech, stamps)) {
+    case kCustomDictRead:
+    case kCustomDictMissing:
+      break;
+    case kCustomDictDamaged:
+    case kCustomDictForeign:
+      setAside_ = true;
+      break;
+    case kCustomDictUnreadable:
+      std::fprintf(stderr, "Can't read %s/%s: %s\n", dir_.c_str(),
+                   CustomDictFileName(japanese_).c_str(), std::strerror(errno));
+      loadFailed_ = true;
+      return;
+  }
   for (size_t i = 0; i < readings.size(); ++i) {
     CustomTerm term;
     term.reading = readings[i];
@@ -74,7 +98,16 @@ bool CustomDictionary::IsAcceptable(const CustomTerm& term) {
   return AcceptableText(term.reading) && AcceptableText(term.word);
 }
 
+bool CustomDictionary::Editable() {
+  if (loadFailed_ && !dir_.empty()) {
+    const std::string dir = dir_;
+    Load(dir.c_str());
+  }
+  return !loadFailed_;
+}
+
 int CustomDictionary::Add(const std::vector<CustomTerm>& terms) {
+  if (!Editable()) return -1;
   TermMap saved = terms_;
   int result = 0;
   for (const CustomTerm& term : terms) {
@@ -88,6 +121,7 @@ int CustomDictionary::Add(const std::vector<CustomTerm>& terms) {
 }
 
 int CustomDictionary::Delete(const std::vector<CustomTerm>& terms) {
+  if (!Editable()) return -1;
   TermMap saved = terms_;
   for (const CustomTerm& term : terms) DeleteFromMap(term);
   if (SyncToFile() != 0) {
@@ -100,6 +134,7 @@ int CustomDictionary::Delete(const std::vector<CustomTerm>& terms) {
 int CustomDictionary::Change(const CustomTerm& oldTerm, const CustomTerm& newTerm) {
   // A term the file cannot hold must not replace one it holds.
   if (!IsAcceptable(newTerm)) return 0;
+  if (!Editable()) return -1;
   TermMap saved = terms_;
   DeleteFromMap(oldTerm);
   const int added = AddToMap(newTerm);
@@ -138,6 +173,11 @@ void CustomDictionary::DeleteFromMap(const CustomTerm& term) {
 }
 
 int CustomDictionary::SyncToFile() {
+  if (loadFailed_) return -1;
+  if (setAside_) {
+    if (!SetAsideCustomDictFile(dir_, japanese_)) return -1;
+    setAside_ = false;
+  }
   std::vector<CustomTerm> all;
   GetAllCustomTerm(all, false);
   std::vector<std::string> readings, words, partsOfSpeech;

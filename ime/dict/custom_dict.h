@@ -1,7 +1,8 @@
 // The user's own dictionary of (reading, word) terms, one Japanese and one
 // English instance, each kept in its file in the user directory. Every
 // edit rewrites the whole file; an edit whose file cannot be written is
-// undone, so memory and file always agree.
+// undone, so memory and file always agree. A file that exists but cannot
+// be read is never rewritten: edits fail until a load succeeds.
 #ifndef IME_DICT_CUSTOM_DICT_H_
 #define IME_DICT_CUSTOM_DICT_H_
 
@@ -33,11 +34,16 @@ class CustomDictionary {
   static void FreeInstance();
 
   // (Re)reads the file of dir; a missing or foreign file gives no terms.
+  // A foreign or damaged file is copied to "<file>.damaged" before the
+  // first edit replaces it.
   void Load(const char* dir);
+  // The file of the directory exists but could not be read.
+  bool LoadFailed() const { return loadFailed_; }
 
   // 1 when the last accepted term was added, 0 when it was present or
-  // nothing was accepted, -1 when the file could not be written (the
-  // dictionary is then unchanged).
+  // nothing was accepted, -1 when the file could not be written or read
+  // (the dictionary is then unchanged). An edit after a failed load first
+  // tries the load again.
   int Add(const std::vector<CustomTerm>& terms);
   // 0, or -1 when the file could not be written (nothing deleted).
   int Delete(const std::vector<CustomTerm>& terms);
@@ -58,7 +64,8 @@ class CustomDictionary {
   // 1 added, 0 already present.
   int AddToMap(const CustomTerm& term);
   void DeleteFromMap(const CustomTerm& term);
-  // 0, or -1 when the file could not be written (old file kept).
+  // 0, or -1 when the file could not be written or was not read (old file
+  // kept).
   int SyncToFile();
   void clear();
 
@@ -73,10 +80,15 @@ class CustomDictionary {
   void GetPredictWord(const std::string& prefix, std::vector<CustomTerm>& out) const;
   void GetAbbreviationWord(const std::string& reading, std::vector<Word*>& out,
                            unsigned limit) const;
+  // Whether edits may go on: loads again after a failed load.
+  bool Editable();
 
   TermMap terms_;
   std::string dir_;
   bool japanese_;
+  bool loadFailed_ = false;
+  // The file on disk is foreign or damaged; kept aside before a rewrite.
+  bool setAside_ = false;
 };
 
 #endif  // IME_DICT_CUSTOM_DICT_H_

@@ -1,8 +1,6 @@
 #include "ime/dict/custom_dict_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstring>
 
 #include "ime/base/code_converter.h"
@@ -14,11 +12,8 @@ const std::string kCustomFileName = "custom.dat";
 const std::string kEnglishCustomFileName = "engcustom.dat";
 const char kTempFileName[] = "/custom.tmp.dat";
 
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+std::string FilePath(const std::string& dir, bool japanese) {
+  return dir + "/" + CustomDictFileName(japanese);
 }
 
 bool ReadLE(FILE* f, int bytes, unsigned long long& v) {
@@ -31,10 +26,8 @@ bool ReadLE(FILE* f, int bytes, unsigned long long& v) {
   return true;
 }
 
-void WriteLE(FILE* f, unsigned long long v, int bytes) {
-  unsigned char buf[8];
-  for (int i = 0; i < bytes; ++i) buf[i] = static_cast<unsigned char>(v >> (8 * i));
-  std::fwrite(buf, 1, static_cast<size_t>(bytes), f);
+void PutLE(std::string& out, unsigned long long v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFFu);
 }
 
 bool Storable(const std::string& text) {
@@ -65,33 +58,69 @@ bool ReadCustomDictLine(FILE* file, bool keepBlanks, std::string& text) {
   return true;
 }
 
-int CustomDictExportUTF8(std::string& dir, std::vector<std::string>& readings,
-                         std::vector<std::string>& words,
-                         std::vector<std::string>& partsOfSpeech,
-                         std::vector<unsigned long long>& timeStamps, bool japanese) {
-  const std::string path = dir + "/" + CustomDictFileName(japanese);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return -1;
-  unsigned long long magic = 0;
-  if (!ReadLE(f, 4, magic) || magic != kUserFileMagic) {
-    std::fclose(f);
-    return -1;
-  }
+CustomDictReadResult ReadCustomDictFile(const std::string& dir, bool japanese,
+                                        std::vector<std::string>& readings,
+                                        std::vector<std::string>& words,
+                                        std::vector<std::string>& partsOfSpeech,
+                                        std::vector<unsigned long long>& timeStamps) {
   readings.clear();
   words.clear();
   partsOfSpeech.clear();
   timeStamps.clear();
+  std::string bytes;
+  if (!ReadUserFile(FilePath(dir, japanese), bytes)) {
+    return errno == ENOENT ? kCustomDictMissing : kCustomDictUnreadable;
+  }
+  if (bytes.size() < 4) return kCustomDictForeign;
+  FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
+  if (f == nullptr) return kCustomDictUnreadable;
+  unsigned long long magic = 0;
+  if (!ReadLE(f, 4, magic) || magic != kUserFileMagic) {
+    std::fclose(f);
+    return kCustomDictForeign;
+  }
+  CustomDictReadResult result = kCustomDictRead;
   std::string reading, word, pos;
   unsigned long long stamp = 0;
-  while (ReadCustomDictLine(f, false, reading) && ReadCustomDictLine(f, true, word) &&
-         ReadCustomDictLine(f, false, pos) && ReadLE(f, 8, stamp)) {
-    if (!Storable(reading) || !Storable(word) || !Storable(pos)) continue;
+  for (;;) {
+    const long start = std::ftell(f);
+    if (!ReadCustomDictLine(f, false, reading) || !ReadCustomDictLine(f, true, word) ||
+        !ReadCustomDictLine(f, false, pos) || !ReadLE(f, 8, stamp)) {
+      if (start != static_cast<long>(bytes.size())) result = kCustomDictDamaged;
+      break;
+    }
+    if (!Storable(reading) || !Storable(word) || !Storable(pos)) {
+      result = kCustomDictDamaged;
+      continue;
+    }
     readings.push_back(reading);
     words.push_back(word);
     partsOfSpeech.push_back(pos);
     timeStamps.push_back(stamp);
   }
   std::fclose(f);
+  return result;
+}
+
+bool SetAsideCustomDictFile(const std::string& dir, bool japanese) {
+  const std::string path = FilePath(dir, japanese);
+  std::string bytes;
+  if (!ReadUserFile(path, bytes)) return errno == ENOENT;
+  return ReplaceUserFile(path + ".damaged", dir + kTempFileName, bytes);
+}
+
+int CustomDictExportUTF8(std::string& dir, std::vector<std::string>& readings,
+                         std::vector<std::string>& words,
+                         std::vector<std::string>& partsOfSpeech,
+                         std::vector<unsigned long long>& timeStamps, bool japanese) {
+  std::vector<std::string> r, w, p;
+  std::vector<unsigned long long> t;
+  const CustomDictReadResult result = ReadCustomDictFile(dir, japanese, r, w, p, t);
+  if (result != kCustomDictRead && result != kCustomDictDamaged) return -1;
+  readings.swap(r);
+  words.swap(w);
+  partsOfSpeech.swap(p);
+  timeStamps.swap(t);
   return 0;
 }
 
@@ -103,29 +132,19 @@ int CustomDictImportUTF8(const std::string& dir, const std::vector<std::string>&
       timeStamps.size() != readings.size()) {
     return -1;
   }
-  const std::string tmp = dir + kTempFileName;
-  FILE* f = OpenUserFile(tmp.c_str(), "wb");
-  if (f == nullptr) return -1;
-  WriteLE(f, kUserFileMagic, 4);
+  std::string bytes;
+  PutLE(bytes, kUserFileMagic, 4);
   for (size_t i = 0; i < readings.size(); ++i) {
     if (readings[i].size() > kCustomDictMaxTextBytes || words[i].size() > kCustomDictMaxTextBytes ||
         partsOfSpeech[i].size() > kCustomDictMaxTextBytes) {
       continue;
     }
     for (const std::string* text : {&readings[i], &words[i], &partsOfSpeech[i]}) {
-      std::fwrite(text->data(), 1, text->size(), f);
-      std::fputc('\n', f);
+      bytes += *text;
+      bytes += '\n';
     }
-    WriteLE(f, timeStamps[i], 8);
+    PutLE(bytes, timeStamps[i], 8);
   }
   // The old file goes only when the new one is whole and on disk.
-  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
-  ok = std::fclose(f) == 0 && ok;
-  const std::string path = dir + "/" + CustomDictFileName(japanese);
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return -1;
-  }
-  SyncDirectory(dir);
-  return 0;
+  return ReplaceUserFile(FilePath(dir, japanese), dir + kTempFileName, bytes) ? 0 : -1;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ime/base/user_file.h"
+#include "ime/base/user_file_test_util.h"
 #include "ime/base/word.h"
 #include "ime/dict/custom_dict_file.h"
 #include "ime/dict/user_dict_test_util.h"
@@ -215,8 +216,95 @@ TEST_F(CustomDictTest, AForeignFileGivesAnEmptyDictionaryUntilTheNextEdit) {
   user_dict_test::WriteAll(FilePath(), "some other file\n");
   dict_.Load(dir_.path().c_str());
   EXPECT_TRUE(All(dict_).empty());
+  EXPECT_FALSE(dict_.LoadFailed());
   dict_.Add({Term("a", "A")});
   EXPECT_EQ((std::vector<std::string>{"a=A"}), Pairs(Reloaded()));
+  // The file it replaced is kept.
+  EXPECT_EQ("some other file\n", user_dict_test::ReadAll(FilePath() + ".damaged"));
+}
+
+TEST_F(CustomDictTest, ADamagedFileIsKeptBeforeTheFirstRewrite) {
+  dict_.Add({Term("a", "A"), Term("b", "B"), Term("c", "C")});
+  const std::string whole = user_dict_test::ReadAll(FilePath());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"cut inside a term", whole.substr(0, whole.size() - 3), {"a=A", "b=B"}},
+      {"a term that is not UTF-8", whole.substr(0, 4) + "\xff\nX\n名詞\n12345678" + whole.substr(4),
+       {"a=A", "b=B", "c=C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user_dict_test::WriteAll(FilePath(), c.bytes);
+    dict_.Load(dir_.path().c_str());
+    EXPECT_EQ(c.kept, All(dict_));
+    ASSERT_EQ(1, dict_.Add({Term("d", "D")}));
+    EXPECT_EQ(c.bytes, user_dict_test::ReadAll(FilePath() + ".damaged"));
+    // Only once: the next edit rewrites a good file.
+    std::remove((FilePath() + ".damaged").c_str());
+    ASSERT_EQ(1, dict_.Add({Term("e", "E")}));
+    EXPECT_FALSE(user_dict_test::Exists(FilePath() + ".damaged"));
+  }
+}
+
+TEST_F(CustomDictTest, AFileThatCannotBeReadIsNeverRewritten) {
+  using user_file_test::EndsWith;
+  ASSERT_EQ(1, dict_.Add({Term("a", "A"), Term("b", "B"), Term("c", "C")}));
+  const std::string before = user_dict_test::ReadAll(FilePath());
+  struct Case {
+    const char* name;
+    std::function<void(user_file_test::FaultyIo&)> set;
+  } cases[] = {
+      {"no file descriptors left",
+       [](user_file_test::FaultyIo& io) {
+         io.open = [](const std::string& p, int) { return EndsWith(p, "custom.dat") ? EMFILE : 0; };
+       }},
+      {"no permission",
+       [](user_file_test::FaultyIo& io) {
+         io.open = [](const std::string& p, int) { return EndsWith(p, "custom.dat") ? EACCES : 0; };
+       }},
+      {"a read error", [](user_file_test::FaultyIo& io) { io.read = [] { return EIO; }; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      user_file_test::FaultyIo io;
+      c.set(io);
+      testing::internal::CaptureStderr();
+      dict_.Load(dir_.path().c_str());
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(std::string::npos, err.find("custom.dat")) << err;
+      EXPECT_TRUE(dict_.LoadFailed());
+      EXPECT_TRUE(All(dict_).empty());
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(-1, dict_.Add({Term("d", "D")}));
+      EXPECT_EQ(-1, dict_.Delete({Term("a", "A")}));
+      EXPECT_EQ(-1, dict_.Change(Term("a", "A"), Term("z", "Z")));
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(before, user_dict_test::ReadAll(FilePath()));
+    }
+    // Once the file can be read, the next edit loads it first.
+    EXPECT_EQ(1, dict_.Add({Term("d", "D")}));
+    EXPECT_EQ((std::vector<std::string>{"a=A", "b=B", "c=C", "d=D"}), Pairs(Reloaded()));
+    ASSERT_EQ(0, dict_.Delete({Term("d", "D")}));
+  }
+  // A link in place of the file is not read, and nothing is written to it.
+  ScratchDir outside;
+  const std::string victim = outside.File("victim");
+  ASSERT_EQ(0, std::rename(FilePath().c_str(), victim.c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), FilePath().c_str()));
+  testing::internal::CaptureStderr();
+  dict_.Load(dir_.path().c_str());
+  EXPECT_TRUE(dict_.LoadFailed());
+  EXPECT_EQ(-1, dict_.Add({Term("d", "D")}));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(before, user_dict_test::ReadAll(victim));
+  // A directory that was never named is not written either.
+  CustomDictionary none(true);
+  none.Load(nullptr);
+  EXPECT_EQ(-1, none.Add({Term("d", "D")}));
 }
 
 TEST_F(CustomDictTest, AFileCutInsideATermKeepsTheTermsBeforeIt) {
@@ -326,6 +414,29 @@ TEST_F(CustomDictFailedWriteTest, FullDisk) {
   ExpectFailure(false, [](CustomDictionary& d) { return d.Add({Term("c", "C")}); });
   ExpectFailure(false, [](CustomDictionary& d) { return d.Delete({Term("a", "A")}); });
   ExpectFailure(false, [](CustomDictionary& d) { return d.Change(Term("a", "A"), Term("z", "Z")); });
+}
+
+TEST_F(CustomDictFailedWriteTest, ReadOnlyDirectoryWithoutPrivileges) {
+  ASSERT_EQ(0, chmod(FilePath().c_str(), 0644));
+  ASSERT_EQ(0, chmod(dir_.path().c_str(), 0555));
+  const int code = user_file_test::RunUnprivilegedIn(dir_.path(), [] {
+    if (access(".", W_OK) == 0) return 10;
+    CustomDictionary d(true);
+    d.Load(".");
+    std::vector<CustomTerm> all;
+    d.GetAllCustomTerm(all, false);
+    if (Pairs(all) != std::vector<std::string>{"a=A", "b=B"}) return 1;
+    if (d.Add({Term("c", "C")}) != -1 || d.Delete({Term("a", "A")}) != -1 ||
+        d.Change(Term("a", "A"), Term("z", "Z")) != -1) {
+      return 2;
+    }
+    all.clear();
+    d.GetAllCustomTerm(all, false);
+    return Pairs(all) == std::vector<std::string>{"a=A", "b=B"} ? 0 : 3;
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(before_, user_dict_test::ReadAll(FilePath()));
+  EXPECT_EQ(std::vector<std::string>{"custom.dat"}, dir_.List());
 }
 
 TEST_F(CustomDictFailedWriteTest, ReadOnlyDirectory) {

@@ -30,4 +30,11 @@ class DictionaryInterface {
   virtual ~DictionaryInterface() {}
 };
 
+// Default: CompositeDictionary (composite_dictionary.cc).
+class DictionaryFactory {
+ public:
+  static DictionaryInterface* GetDictionary();
+  static void SetDictionary(DictionaryInterface* dictionary);
+};
+
 #endif  // IME_DICT_DICTIONARY_INTERFACE_H_

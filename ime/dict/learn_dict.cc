@@ -1,7 +1,5 @@
 #include "ime/dict/learn_dict.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -17,10 +15,7 @@ const char kCarriageReturn[] = "\r";
 LearnDict* g_japanese = nullptr;
 LearnDict* g_english = nullptr;
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return UserFileExists(path); }
 
 bool HasLineFeed(const std::string& s) { return s.find('\n') != std::string::npos; }
 
@@ -105,23 +100,24 @@ void LearnDict::FreeInstance() {
   g_english = nullptr;
 }
 
-void LearnDict::RemoveFiles(const std::string& dir, bool japanese) {
+bool LearnDict::RemoveFiles(const std::string& dir, bool japanese) {
   const std::string name = kLearnFileNames[japanese ? 0 : 1][1];
   int count = 0;
   while (count < kMaxLogFiles || Exists(QueueFile::LogPath(dir, name, count))) ++count;
   // Newest first: an interrupted removal leaves no gap before a later file.
+  bool ok = true;
   for (int i = count - 1; i >= 0; --i) {
     const std::string path = QueueFile::LogPath(dir, name, i);
-    std::remove(path.c_str());
-    std::remove((path + ".tmp").c_str());
+    for (const std::string& p :
+         {path, QueueFile::TempPath(path), QueueFile::DamagedPath(path)}) {
+      if (RemoveUserFile(p) != 0) ok = false;
+    }
   }
+  if (SyncUserDir(dir) != 0) ok = false;
+  return ok;
 }
 
 bool LearnDict::LoadUserDict(const std::string& dir, bool japanese) {
-  return Load(dir, japanese, true);
-}
-
-bool LearnDict::Load(const std::string& dir, bool japanese, bool mayRestart) {
   dir_ = dir;
   japanese_ = japanese;
   const int which = japanese ? 0 : 1;
@@ -131,6 +127,7 @@ bool LearnDict::Load(const std::string& dir, bool japanese, bool mayRestart) {
   const std::string first = QueueFile::LogPath(dir, baseName_.second, 0);
   if (!Exists(first)) QueueFile::CreateEmptyLog(first);
   log_.reset(new QueueFile(dir, baseName_.second, kMaxLogFiles));
+  log_->SetSelfHealing(true);
 
   candidate_info c;
   for (;;) {
@@ -143,19 +140,19 @@ bool LearnDict::Load(const std::string& dir, bool japanese, bool mayRestart) {
       }
       continue;
     }
+    // Damage: what was read before it stays learned, and the reading goes
+    // on with the next log. When the file cannot be set aside now, the log
+    // tries again before it is next appended to.
     if (r == kQueueItemDamaged) {
-      // Damage inside the logs: start afresh with a new, empty log. When
-      // even that cannot be had, learn in memory only.
-      ClearUser();
-      RemoveFiles(dir_, japanese_);
-      if (mayRestart) Load(dir_, japanese_, false);
+      log_->SetAsideDamaged();
+      continue;
     }
     break;
   }
   return true;
 }
 
-void LearnDict::UserReplay() { Load(dir_, japanese_, true); }
+void LearnDict::UserReplay() { LoadUserDict(dir_, japanese_); }
 
 void LearnDict::ClearUser() {
   window_.clear();
@@ -170,12 +167,39 @@ candidate_info* LearnDict::Find(const std::string& reading, const std::string& v
   return e == it->second.end() ? nullptr : &*e;
 }
 
-void LearnDict::AppendToLog(candidate_info& c) {
-  if (log_ != nullptr) log_->SyncItemToFile(c, CONTENT_LEVEL_FULL);
+bool LearnDict::Append(const std::vector<const candidate_info*>& records) {
+  return log_ != nullptr && log_->SyncItemsToFile(records, CONTENT_LEVEL_FULL) == 1;
 }
 
-void LearnDict::LearnToMemory(candidate_info& c) {
+int LearnDict::SyncLog() { return log_ == nullptr ? 0 : log_->Flush(); }
+
+void LearnDict::Save(Undo* undo, const std::string& reading) const {
+  if (undo == nullptr) return;
+  EntryMap::const_iterator it = entries_.find(reading);
+  undo->lists.emplace_back(reading, it == entries_.end()
+                                        ? nullptr
+                                        : new std::vector<candidate_info>(it->second));
+}
+
+void LearnDict::Rollback(Undo& undo) {
+  if (undo.popped != nullptr) window_.push_front(*undo.popped);
+  if (undo.pushed) window_.pop_back();
+  // Newest change first, so that each list ends as it was before the first.
+  for (auto it = undo.lists.rbegin(); it != undo.lists.rend(); ++it) {
+    if (it->second == nullptr) {
+      entries_.erase(it->first);
+    } else {
+      entries_[it->first] = *it->second;
+    }
+  }
+  undo.lists.clear();
+  undo.pushed = false;
+  undo.popped.reset();
+}
+
+void LearnDict::LearnToMemory(candidate_info& c, Undo* undo) {
   if (c.reading.empty() || c.value.empty()) return;
+  Save(undo, c.reading);
   std::vector<candidate_info>& list = entries_[c.reading];
   std::vector<candidate_info>::iterator known = FindValue(list, c.value);
   if (known == list.end()) {
@@ -190,14 +214,19 @@ void LearnDict::LearnToMemory(candidate_info& c) {
     list.erase(known);
   }
   list.insert(list.begin(), c);
-  AddQueueNode(c.reading, c.value);
+  AddQueueNode(c.reading, c.value, undo);
 }
 
-void LearnDict::AddQueueNode(const std::string& reading, const std::string& value) {
+void LearnDict::AddQueueNode(const std::string& reading, const std::string& value, Undo* undo) {
   if (reading.empty() || value.empty()) return;
   window_.push_back(QueueNode{reading, value});
+  if (undo != nullptr) undo->pushed = true;
   if (window_.size() <= kWindowSize) return;
   const QueueNode& oldest = window_.front();
+  if (undo != nullptr) {
+    Save(undo, oldest.reading);
+    undo->popped.reset(new QueueNode(oldest));
+  }
   EntryMap::iterator it = entries_.find(oldest.reading);
   if (it != entries_.end()) {
     std::vector<candidate_info>::iterator e = FindValue(it->second, oldest.value);
@@ -227,24 +256,36 @@ bool LearnDict::DeleteNode(const std::string& reading, const std::string& value)
   return true;
 }
 
-void LearnDict::UserCandLearn(candidate_info& c, const std::string& prevReading,
-                              const std::string& prevValue, const std::string& extraContext,
-                              bool writeLog, bool writeConnection, int& connectionCount) {
-  if (c.reading.empty() || c.value.empty()) return;
+int LearnDict::UserCandLearn(candidate_info& c, const std::string& prevReading,
+                             const std::string& prevValue, const std::string& extraContext,
+                             bool writeLog, bool writeConnection, int& connectionCount) {
+  if (c.reading.empty() || c.value.empty()) return kRefused;
   if (c.readingEnds.size() > kMaxSegments || c.valueEnds.size() != c.readingEnds.size() ||
       c.nextValues.size() != c.nextReadings.size()) {
-    return;
+    return kRefused;
   }
   if (HasLineFeed(c.reading) || HasLineFeed(c.value) || HasLineFeed(c.extra) ||
       HasLineFeed(prevReading) || HasLineFeed(prevValue) || HasLineFeed(extraContext)) {
-    return;
+    return kRefused;
   }
   // What the log could not give back is not learned either.
-  if (!Loggable(c)) return;
-  LearnToMemory(c);
-  if (writeLog) AppendToLog(c);
-  MakeConnection(c.reading, c.value, prevReading, prevValue, extraContext, writeConnection,
-                 connectionCount);
+  if (!Loggable(c)) return kRefused;
+  Undo undo;
+  const candidate_info before = c;
+  LearnToMemory(c, &undo);
+  int count = connectionCount;
+  const candidate_info* connected =
+      Connect(c.reading, c.value, prevReading, prevValue, extraContext, count, &undo);
+  std::vector<const candidate_info*> records;
+  if (writeLog) records.push_back(&c);
+  if (connected != nullptr && writeConnection) records.push_back(connected);
+  if (!records.empty() && !Append(records)) {
+    Rollback(undo);
+    c = before;
+    return kNotWritten;
+  }
+  if (connected != nullptr) connectionCount = count;
+  return kChanged;
 }
 
 int LearnDict::FollowerCount(const std::string& nextValue) {
@@ -264,9 +305,28 @@ void LearnDict::MakeConnection(const std::string& reading, const std::string& va
                                const std::string& prevReading, const std::string& prevValue,
                                const std::string& extraContext, bool writeLog,
                                int& connectionCount) {
-  if (prevReading.empty() || prevValue.empty() || Util::IsLearnFilterPun(prevValue)) return;
+  Undo undo;
+  int count = connectionCount;
+  const candidate_info* connected =
+      Connect(reading, value, prevReading, prevValue, extraContext, count, &undo);
+  if (connected == nullptr) return;
+  if (writeLog && !Append({connected})) {
+    Rollback(undo);
+    return;
+  }
+  connectionCount = count;
+}
+
+candidate_info* LearnDict::Connect(const std::string& reading, const std::string& value,
+                                   const std::string& prevReading, const std::string& prevValue,
+                                   const std::string& extraContext, int& connectionCount,
+                                   Undo* undo) {
+  if (prevReading.empty() || prevValue.empty() || Util::IsLearnFilterPun(prevValue)) {
+    return nullptr;
+  }
   candidate_info* prev = Find(prevReading, prevValue);
-  if (prev == nullptr) return;
+  if (prev == nullptr) return nullptr;
+  Save(undo, prevReading);
   if (prev->nextReadings.size() != prev->nextValues.size()) {
     prev->nextReadings.clear();
     prev->nextValues.clear();
@@ -300,16 +360,20 @@ void LearnDict::MakeConnection(const std::string& reading, const std::string& va
   values.insert(values.begin(), next);
   readings.insert(readings.begin(), reading);
   // A follower that the log could not give back is not made at all.
-  if (!Loggable(updated)) return;
+  if (!Loggable(updated)) return nullptr;
   *prev = std::move(updated);
   connectionCount = count >= 255 ? 255 : count;
-  if (writeLog) AppendToLog(*prev);
+  return prev;
 }
 
-void LearnDict::UserCandDelete(candidate_info& c) {
-  if (c.reading.empty() || c.value.empty()) return;
+int LearnDict::UserCandDelete(candidate_info& c) {
+  if (c.reading.empty() || c.value.empty()) return kRefused;
   c.deleted = 1;
-  if (!DeleteNode(c.reading, c.value)) return;
+  if (Find(c.reading, c.value) == nullptr) {
+    // Nothing learned to delete; its window nodes go all the same.
+    DeleteNode(c.reading, c.value);
+    return kRefused;
+  }
   candidate_info record = c;
   if (!Loggable(record)) {
     // The deletion itself must reach the log.
@@ -319,7 +383,9 @@ void LearnDict::UserCandDelete(candidate_info& c) {
     record.nextReadings.clear();
     record.nextValues.clear();
   }
-  AppendToLog(record);
+  if (!Append({&record})) return kNotWritten;
+  DeleteNode(c.reading, c.value);
+  return kChanged;
 }
 
 int LearnDict::ImportLearnDict(std::vector<candidate_info>& entries) {
@@ -361,7 +427,7 @@ int LearnDict::ImportLearnDict(std::vector<candidate_info>& entries) {
   }
   std::stable_sort(all.begin(), all.end(), candidate_info_timestamp_less());
   for (candidate_info& c : all) {
-    if (log_ == nullptr || log_->SyncItemToFile(c, CONTENT_LEVEL_FULL) != 1) break;
+    if (!Append({&c})) return -1;
   }
   return 1;
 }
@@ -381,7 +447,7 @@ int LearnDict::ExportTextFile(const std::string& source, const std::string& targ
   if (out == nullptr) return -1;
   for (const std::string& path : logs) {
     // Read only: exporting never creates or changes a log.
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenUserFile(path.c_str(), "rb");
     if (f == nullptr) continue;
     unsigned char magic[4];
     const bool ok = std::fread(magic, 1, 4, f) == 4 &&

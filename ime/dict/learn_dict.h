@@ -55,23 +55,39 @@ class LearnDict {
   static LearnDict* GetEnglishLearnDictInstance();
   static void FreeInstance();
 
-  // Removes every log of the language from dir.
-  static void RemoveFiles(const std::string& dir, bool japanese);
+  // Removes every log of the language from dir, and what was kept of
+  // damaged ones; false when one could not be removed.
+  static bool RemoveFiles(const std::string& dir, bool japanese);
 
+  // Replays the logs of dir. Damage keeps the records before it: the
+  // damaged file is set aside ("<log>.damaged") and a fresh log holding
+  // those records takes its place.
   bool LoadUserDict(const std::string& dir, bool japanese);
   void UserReplay();
   void ClearUser();
 
-  void UserCandLearn(candidate_info& c, const std::string& prevReading,
-                     const std::string& prevValue, const std::string& extraContext,
-                     bool writeLog, bool writeConnection, int& connectionCount);
-  void UserCandDelete(candidate_info& c);
+  // Results of the learning and deleting operations.
+  enum ChangeResult {
+    kNotWritten = -1,  // the log could not take the records; memory unchanged
+    kRefused = 0,      // an invalid candidate, or nothing to do
+    kChanged = 1,      // in memory and, when asked, in the log
+  };
+  // Learns c after (prevReading, prevValue). Its record and the record of
+  // the connection are appended together, and memory changes only when
+  // they were.
+  int UserCandLearn(candidate_info& c, const std::string& prevReading,
+                    const std::string& prevValue, const std::string& extraContext,
+                    bool writeLog, bool writeConnection, int& connectionCount);
+  int UserCandDelete(candidate_info& c);
+  // 1, or -1 when an append failed (the entries after it are not logged).
   int ImportLearnDict(std::vector<candidate_info>& entries);
   // Makes (reading, value) a follower of the learned (prevReading,
   // prevValue); connectionCount gets its new count (255 once capped).
   void MakeConnection(const std::string& reading, const std::string& value,
                       const std::string& prevReading, const std::string& prevValue,
                       const std::string& extraContext, bool writeLog, int& connectionCount);
+  // Makes what was appended to the log durable: 0, or -1.
+  int SyncLog();
 
   // Writes the records of the logs (level 0: this instance's logs in
   // source; else the log file source) as text to target; 0, or -1.
@@ -98,17 +114,31 @@ class LearnDict {
   // The follower count stored in a next value: the single byte after the
   // second carriage return, 1 when there is none.
   static int FollowerCount(const std::string& nextValue);
-  // The count after n: steps over the bytes that do not survive the log's
-  // line trimming (9, 10, 13, 32).
+  // The count after n: steps over the line feed and the bytes that older
+  // logs trimmed off their lines (9, 13, 32).
   static int NextFollowerCount(int n);
 
  private:
-  void LearnToMemory(candidate_info& c);
-  void AddQueueNode(const std::string& reading, const std::string& value);
+  // What a change did to memory, so that it can be taken back.
+  struct Undo {
+    // Each changed reading's list as it was (none: the reading was absent).
+    std::vector<std::pair<std::string, std::unique_ptr<std::vector<candidate_info>>>> lists;
+    bool pushed = false;
+    std::unique_ptr<QueueNode> popped;
+  };
+  void Save(Undo* undo, const std::string& reading) const;
+  void Rollback(Undo& undo);
+
+  void LearnToMemory(candidate_info& c, Undo* undo = nullptr);
+  void AddQueueNode(const std::string& reading, const std::string& value, Undo* undo = nullptr);
   bool DeleteNode(const std::string& reading, const std::string& value);
-  bool Load(const std::string& dir, bool japanese, bool mayRestart);
+  // The connection of MakeConnection in memory; the changed entry of the
+  // previous word, or null when none was made.
+  candidate_info* Connect(const std::string& reading, const std::string& value,
+                          const std::string& prevReading, const std::string& prevValue,
+                          const std::string& extraContext, int& connectionCount, Undo* undo);
   candidate_info* Find(const std::string& reading, const std::string& value);
-  void AppendToLog(candidate_info& c);
+  bool Append(const std::vector<const candidate_info*>& records);
 
   std::pair<std::string, std::string> baseName_;
   EntryMap entries_;

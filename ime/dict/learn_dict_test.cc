@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ime/base/user_file.h"
+#include "ime/base/user_file_test_util.h"
 #include "ime/dict/user_dict_test_util.h"
 
 namespace {
@@ -45,6 +46,12 @@ class LearnDictTest : public ::testing::Test {
     int n = -1;
     dict_->UserCandLearn(c, prevReading, prevValue, extra, true, true, n);
     return n;
+  }
+  // UserCandLearn's result.
+  int LearnResult(candidate_info c, const std::string& prevReading = "",
+                  const std::string& prevValue = "") {
+    int n = -1;
+    return dict_->UserCandLearn(c, prevReading, prevValue, "", true, true, n);
   }
 
   const candidate_info* Find(const std::string& reading, const std::string& value) const {
@@ -228,10 +235,13 @@ TEST_F(LearnDictTest, InvalidCandidatesAreNeitherLearnedNorLogged) {
   add("line feed in the context", Entry("あ", "亜"), "プレ", "\n");
   add("reading longer than a log line",
       Entry(std::string(kLearnLogLineBufferSize - 1, 'a'), "亜"));
+  add("NUL in the value", Entry("あ", std::string("亜\0x", 5)));
   const long size = user_dict_test::FileSize(Log(0));
   for (Case& c : cases) {
     int n = -1;
-    dict_->UserCandLearn(c.c, "ぷれ", c.prevValue, c.extraContext, true, true, n);
+    EXPECT_EQ(LearnDict::kRefused,
+              dict_->UserCandLearn(c.c, "ぷれ", c.prevValue, c.extraContext, true, true, n))
+        << c.name;
     EXPECT_EQ(-1, n) << c.name;
     EXPECT_EQ(1u, dict_->Entries().size()) << c.name;
     EXPECT_EQ(size, user_dict_test::FileSize(Log(0))) << c.name;
@@ -425,20 +435,147 @@ TEST_F(LearnDictTest, ATornLastRecordIsCutOffAtEveryByte) {
   }
 }
 
-TEST_F(LearnDictTest, DamageBeforeTheNewestLogStartsAfresh) {
+// Logs written record by record, then damaged, and what a load keeps.
+class LearnDictDamageTest : public LearnDictTest {
+ protected:
+  // The bytes of a log holding the records named "r<first>" ... "r<last>".
+  static std::string LogBytes(int first, int last, int damaged = -1) {
+    const uint32_t m = kUserFileMagic;
+    std::string bytes = {static_cast<char>(m), static_cast<char>(m >> 8),
+                         static_cast<char>(m >> 16), static_cast<char>(m >> 24)};
+    unsigned int counter = 0;
+    for (int i = first; i <= last; ++i) {
+      std::string one;
+      EXPECT_TRUE(QueueFile::EncodeQueueItem(Numbered(i), counter, CONTENT_LEVEL_FULL, one));
+      // An end count over 16 cannot be read past.
+      if (i == damaged) one[Numbered(i).reading.size() + Numbered(i).value.size() + 2] = '\x40';
+      bytes += one;
+    }
+    return bytes;
+  }
+  static candidate_info Numbered(int i) {
+    return Entry("r" + std::to_string(i), "v" + std::to_string(i), static_cast<uint64_t>(i + 1));
+  }
+  std::vector<int> Learned() const {
+    std::vector<int> out;
+    for (const LearnDict::EntryMap::value_type& kv : dict_->Entries()) {
+      out.push_back(std::stoi(kv.first.substr(1)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::vector<int> Run(int first, int last) {
+    std::vector<int> out;
+    for (int i = first; i <= last; ++i) out.push_back(i);
+    return out;
+  }
+  // The records replayed in this order, one learning each: what the
+  // window keeps of them.
+  static std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    if (a.size() > LearnDict::kWindowSize) a.erase(a.begin(), a.end() - LearnDict::kWindowSize);
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+};
+
+TEST_F(LearnDictDamageTest, DamageKeepsTheRecordsBeforeItAndTheFileAside) {
   const int n = static_cast<int>(QueueFile::kRecordsPerFile);
-  for (int i = 0; i < n + 1; ++i) Learn(Entry("r" + std::to_string(i % 50), "v"));
-  ASSERT_TRUE(user_dict_test::Exists(Log(1)));
+  const std::string full0 = LogBytes(0, n - 1);
+  struct Case {
+    const char* name;
+    std::string log0;
+    std::string log1;  // empty: no second log
+    std::vector<int> kept;  // records replayed, in order
+    // Logs set aside, each with the records its fresh log holds.
+    std::vector<std::pair<int, std::string>> damaged;
+  } cases[] = {
+      {"damaged record inside the only log", LogBytes(0, 9, 5), "", Run(0, 4),
+       {{0, LogBytes(0, 4)}}},
+      {"damaged first record", LogBytes(0, 3, 0), "", {}, {{0, LogBytes(0, -1)}}},
+      {"older log cut inside a record", full0.substr(0, full0.size() - 3), LogBytes(n, n + 4),
+       Join(Run(0, n - 2), Run(n, n + 4)), {{0, LogBytes(0, n - 2)}}},
+      {"damage in the newest log", full0, LogBytes(n, n + 9, n + 7),
+       Join(Run(0, n - 1), Run(n, n + 6)), {{1, LogBytes(n, n + 6)}}},
+      {"both logs damaged", LogBytes(0, 9, 2), LogBytes(n, n + 9, n + 1),
+       Join(Run(0, 1), Run(n, n)), {{0, LogBytes(0, 1)}, {1, LogBytes(n, n)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dict_.reset();
+    LearnDict::RemoveFiles(dir_.path(), true);
+    user_dict_test::WriteAll(Log(0), c.log0);
+    if (!c.log1.empty()) user_dict_test::WriteAll(Log(1), c.log1);
+    testing::internal::CaptureStderr();
+    dict_ = Open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Join(c.kept, {}), Learned());
+    for (const auto& d : c.damaged) {
+      const std::string log = Log(d.first);
+      EXPECT_EQ(d.first == 0 ? c.log0 : c.log1,
+                user_dict_test::ReadAll(QueueFile::DamagedPath(log)));
+      EXPECT_TRUE(user_dict_test::ReadAll(log) == d.second) << log;
+      EXPECT_NE(std::string::npos, err.find(log + " is damaged")) << err;
+    }
+    // Learning goes on, and a restart finds what was kept and learned.
+    EXPECT_EQ(LearnDict::kChanged, LearnResult(Numbered(99999)));
+    Restart();
+    EXPECT_EQ(Join(c.kept, {99999}), Learned());
+    for (const std::string& name : dir_.List()) {
+      EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+    }
+  }
+}
+
+TEST_F(LearnDictDamageTest, DamagedHeaderIsSetAsideAndANewerDamageReplacesIt) {
+  const std::string good = LogBytes(0, 2);
+  std::vector<std::string> headers;
+  for (int i = 0; i < 4; ++i) {
+    std::string h = good;
+    h[static_cast<size_t>(i)] = static_cast<char>(h[static_cast<size_t>(i)] ^ 0x10);
+    headers.push_back(h);
+  }
+  headers.push_back("");
+  headers.push_back(good.substr(0, 3));
+  headers.push_back("not a log at all\n");
+  for (const std::string& bytes : headers) {
+    SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 8)));
+    dict_.reset();
+    user_dict_test::WriteAll(Log(0), bytes);
+    testing::internal::CaptureStderr();
+    dict_ = Open();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dict_->Entries().empty());
+    EXPECT_EQ(bytes, user_dict_test::ReadAll(QueueFile::DamagedPath(Log(0))));
+    EXPECT_EQ(4, user_dict_test::FileSize(Log(0)));
+    EXPECT_EQ(LearnDict::kChanged, LearnResult(Numbered(7)));
+    Restart();
+    EXPECT_EQ(std::vector<int>{7}, Learned());
+  }
+}
+
+TEST_F(LearnDictDamageTest, DamageThatCannotBeSetAsideIsNotAppendedTo) {
   dict_.reset();
-  // A record cut short in the older file is damage, not a torn append.
-  ASSERT_EQ(0, truncate(Log(0).c_str(), user_dict_test::FileSize(Log(0)) - 3));
-  dict_ = Open();
-  EXPECT_TRUE(dict_->Entries().empty());
-  EXPECT_EQ(std::vector<std::string>{"learn.dat0"}, dir_.List());
-  EXPECT_EQ(4, user_dict_test::FileSize(Log(0)));
-  Learn(Entry("あ", "亜"));
+  const std::string bytes = LogBytes(0, 5, 3);
+  user_dict_test::WriteAll(Log(0), bytes);
+  {
+    user_file_test::FaultyIo io;
+    io.space = 0;
+    testing::internal::CaptureStderr();
+    dict_ = Open();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Run(0, 2), Learned());
+    EXPECT_EQ(LearnDict::kNotWritten, LearnResult(Numbered(50)));
+    EXPECT_EQ(bytes, user_dict_test::ReadAll(Log(0)));
+    EXPECT_FALSE(user_dict_test::Exists(QueueFile::DamagedPath(Log(0))));
+  }
+  // With room again, the next learning sets the damage aside first.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LearnDict::kChanged, LearnResult(Numbered(51)));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bytes, user_dict_test::ReadAll(QueueFile::DamagedPath(Log(0))));
   Restart();
-  EXPECT_EQ(1u, dict_->Entries().size());
+  EXPECT_EQ(Join(Run(0, 2), {51}), Learned());
 }
 
 TEST_F(LearnDictTest, AFailedAppendLosesOnlyThatRecord) {
@@ -460,6 +597,109 @@ TEST_F(LearnDictTest, AFailedAppendLosesOnlyThatRecord) {
   EXPECT_EQ(2u, dict_->Entries().size());
   EXPECT_NE(nullptr, Find("あ", "亜"));
   EXPECT_NE(nullptr, Find("う", "宇"));
+}
+
+// The fields of every entry, and the window, for comparing states.
+std::vector<std::string> Snapshot(const LearnDict& d) {
+  std::vector<std::string> out;
+  for (const LearnDict::EntryMap::value_type& kv : d.Entries()) {
+    for (const candidate_info& c : kv.second) {
+      std::string line = kv.first + "|" + c.value + "|" + std::to_string(c.count) + "|" +
+                         std::to_string(c.timeStamp) + "|" + std::to_string(c.property);
+      for (size_t i = 0; i < c.nextValues.size(); ++i) {
+        line += "|" + c.nextReadings[i] + "=" + c.nextValues[i];
+      }
+      out.push_back(line);
+    }
+  }
+  out.push_back("window " + std::to_string(d.WindowSize()));
+  return out;
+}
+
+TEST_F(LearnDictTest, AFailedLearningChangesNothingAndLearningResumes) {
+  // A full window, so that each further learning also ages the oldest.
+  for (int i = 0; i < static_cast<int>(LearnDict::kWindowSize); ++i) {
+    Learn(Entry("w" + std::to_string(i), "W"));
+  }
+  Learn(Entry("p", "P"));
+  Learn(Entry("f", "F"), "p", "P");
+  const std::vector<std::string> before = Snapshot(*dict_);
+  const long size = user_dict_test::FileSize(Log(0));
+  struct Case {
+    const char* name;
+    long space;
+  } cases[] = {{"full disk", 0}, {"room for a part of the records", 30}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    user_file_test::FaultyIo io;
+    io.space = k.space;
+    int n = -7;
+    candidate_info c = Entry("g", "G", 5, 0x7);
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandLearn(c, "p", "P", "", true, true, n));
+    EXPECT_EQ(-7, n);
+    EXPECT_EQ(0u, c.count);
+    EXPECT_EQ(0x7u, c.property);
+    candidate_info again = Entry("f", "F");
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandLearn(again, "p", "P", "", true, true, n));
+    candidate_info gone = Entry("p", "P");
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandDelete(gone));
+    candidate_info first = Entry("w5", "W");
+    EXPECT_EQ(LearnDict::kNotWritten, dict_->UserCandLearn(first, "", "", "", true, true, n));
+    EXPECT_EQ(before, Snapshot(*dict_));
+    EXPECT_EQ(size, user_dict_test::FileSize(Log(0)));
+  }
+  // Room again: learning goes on, and a restart finds exactly that.
+  EXPECT_EQ(2, Learn(Entry("f", "F"), "p", "P"));
+  const std::vector<std::string> next = Find("p", "P")->nextValues;
+  Restart();
+  EXPECT_EQ(nullptr, Find("g", "G"));
+  ASSERT_NE(nullptr, Find("p", "P"));
+  EXPECT_EQ(next, Find("p", "P")->nextValues);
+}
+
+TEST_F(LearnDictTest, AFailedImportReportsIt) {
+  std::vector<candidate_info> in = {Entry("a", "A", 1), Entry("b", "B", 2)};
+  user_file_test::FaultyIo io;
+  io.space = 0;
+  EXPECT_EQ(-1, dict_->ImportLearnDict(in));
+}
+
+TEST_F(LearnDictTest, ReadOnlyDirectoryIsReadButNotChanged) {
+  Learn(Entry("あ", "亜"));
+  Learn(Entry("い", "位"), "あ", "亜");
+  dict_.reset();
+  ASSERT_EQ(0, chmod(Log(0).c_str(), 0644));
+  ASSERT_EQ(0, chmod(dir_.path().c_str(), 0555));
+  const std::string bytes = user_dict_test::ReadAll(Log(0));
+  const int code = user_file_test::RunUnprivilegedIn(dir_.path(), [] {
+    if (access(".", W_OK) == 0) return 10;
+    LearnDict d;
+    d.LoadUserDict(".", true);
+    if (d.Entries().size() != 2) return 1;
+    int n = 0;
+    candidate_info c = Entry("う", "宇");
+    if (d.UserCandLearn(c, "い", "位", "", true, true, n) != LearnDict::kNotWritten) return 2;
+    candidate_info gone = Entry("あ", "亜");
+    if (d.UserCandDelete(gone) != LearnDict::kNotWritten) return 3;
+    if (d.Entries().size() != 2 || d.Entries().count("う") != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(bytes, user_dict_test::ReadAll(Log(0)));
+  EXPECT_EQ(std::vector<std::string>{"learn.dat0"}, dir_.List());
+}
+
+TEST_F(LearnDictTest, TextsWithBlanksAtTheirEndsComeBackExactly) {
+  candidate_info c = Entry(" よみ", "値 ", 3);
+  c.extra = "\tx\r";
+  ASSERT_EQ(LearnDict::kChanged, LearnResult(c));
+  ASSERT_EQ(LearnDict::kChanged, LearnResult(Entry("hello ", " hello")));
+  const std::vector<std::string> before = Snapshot(*dict_);
+  Restart();
+  EXPECT_EQ(before, Snapshot(*dict_));
+  ASSERT_NE(nullptr, Find(" よみ", "値 "));
+  EXPECT_EQ("\tx\r", Find(" よみ", "値 ")->extra);
+  EXPECT_NE(nullptr, Find("hello ", " hello"));
 }
 
 TEST_F(LearnDictTest, ExportWritesEveryRecordAsText) {

@@ -1,13 +1,17 @@
 #include "ime/dict/queue_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ime/base/user_file.h"
+#include "ime/base/user_file_test_util.h"
 #include "ime/dict/user_dict_test_util.h"
 
 namespace {
@@ -103,12 +107,12 @@ TEST(QueueFileTest, RecordsComeBackFieldByField) {
   {
     candidate_info c = Numbered(4);
     c.reading = "  a b \t";
+    c.value = " v\r";
     c.extra = "\r x ";
+    c.nextReadings = {" n"};
+    c.nextValues = {"\t"};
     c.deleted = 1;
-    candidate_info want = c;
-    want.reading = "a b";
-    want.extra = "x";
-    cases.push_back({"texts trimmed, deletion kept", c, want});
+    cases.push_back({"blanks kept exactly, deletion kept", c, c});
   }
 
   ScratchDir dir;
@@ -216,14 +220,14 @@ TEST(QueueFileTest, ReadOnlyLogIsNotUsed) {
   ScratchDir dir;
   ASSERT_TRUE(QueueFile::CreateEmptyLog(Log(dir, 0)));
   Append(dir.path(), 0, 1);
-  const std::string log = Log(dir, 0);
   const std::string path = dir.path();
-  const int code = user_dict_test::RunInChild([&]() {
-    if (chmod(log.c_str(), 0444) != 0) return 10;
-    if (chmod(path.c_str(), 0755) != 0) return 11;
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 12;
-    if (access(log.c_str(), W_OK) == 0) return 13;
-    QueueFile q(path, kName, 2);
+  ASSERT_EQ(0, chmod(Log(dir, 0).c_str(), 0444));
+  ASSERT_EQ(0, chmod(path.c_str(), 0755));
+  // Names relative to the directory, so that the directories above it need
+  // not be open to the unprivileged child.
+  const int code = user_file_test::RunUnprivilegedIn(path, [] {
+    if (access("learn.dat0", W_OK) == 0) return 13;
+    QueueFile q(".", kName, 2);
     candidate_info c = Numbered(5);
     if (q.HasFile() || !q.IsReadOnly()) return 1;
     if (q.SyncItemToFile(c, CONTENT_LEVEL_FULL) != 0) return 2;
@@ -346,6 +350,133 @@ TEST_F(QueueFileCrashTest, EveryStepOfARotationKeepsTheNewestRecords) {
       CrashAt(*one_short_of_second_, 2 * n - 1, step, n);
     }
   }
+}
+
+// Each step of a rotation failing in turn: the full log stays in use, and
+// the rotation is done by the first append after the step works again.
+TEST_F(QueueFileCrashTest, AFailedStepOfARotationKeepsTheFullLogInUse) {
+  using user_file_test::EndsWith;
+  using user_file_test::FaultyIo;
+  const int n = static_cast<int>(QueueFile::kRecordsPerFile);
+  struct Fault {
+    const char* name;
+    bool firstRotationToo;  // the first rotation shifts nothing
+    std::function<void(FaultyIo&)> set;
+  } faults[] = {
+      {"the new log cannot be created", true,
+       [](FaultyIo& io) {
+         io.open = [](const std::string& p, int) { return EndsWith(p, ".tmp") ? ENOSPC : 0; };
+       }},
+      {"the new log cannot be synced", true, [](FaultyIo& io) { io.sync = [] { return EIO; }; }},
+      {"the older logs cannot be shifted", false,
+       [](FaultyIo& io) {
+         io.rename = [](const std::string&, const std::string& to) {
+           return EndsWith(to, "learn.dat0") ? EIO : 0;
+         };
+       }},
+      {"the new log cannot be put in place", true,
+       [](FaultyIo& io) {
+         io.rename = [](const std::string& from, const std::string&) {
+           return EndsWith(from, ".tmp") ? EIO : 0;
+         };
+       }},
+      {"the new log cannot be opened", true,
+       [](FaultyIo& io) {
+         io.open = [](const std::string& p, int flags) {
+           return EndsWith(p, "learn.dat1") && (flags & O_APPEND) ? EMFILE : 0;
+         };
+       }},
+  };
+  for (const Fault& fault : faults) {
+    for (int second = fault.firstRotationToo ? 0 : 1; second < 2; ++second) {
+      SCOPED_TRACE(std::string(fault.name) + (second ? ", second rotation" : ", first rotation"));
+      const int last = second ? 2 * n - 1 : n - 1;
+      ScratchDir dir;
+      user_dict_test::CopyFiles(second ? *one_short_of_second_ : *one_short_of_first_, dir);
+      {
+        QueueFile q(dir.path(), kName, 2);
+        candidate_info c;
+        while (q.GetItemFromFile(c, CONTENT_LEVEL_FULL) == kQueueItemRead) {
+        }
+        {
+          FaultyIo io;
+          fault.set(io);
+          for (int i = last; i < last + 4; ++i) {
+            candidate_info r = Numbered(i);
+            ASSERT_EQ(1, q.SyncItemToFile(r, CONTENT_LEVEL_FULL)) << i;
+            EXPECT_TRUE(q.HasFile());
+          }
+        }
+        candidate_info r = Numbered(last + 4);
+        ASSERT_EQ(1, q.SyncItemToFile(r, CONTENT_LEVEL_FULL));
+        // Rotated: the newest record opens the new log.
+        EXPECT_EQ(1, q.CurrentIndex());
+        EXPECT_EQ(1u, q.RecordCount());
+      }
+      int status = 0;
+      ExpectRun(ReadBack(dir.path(), &status), second ? n : 0, last + 4);
+      EXPECT_EQ(kQueueEnd, status);
+      EXPECT_EQ((std::vector<std::string>{"learn.dat0", "learn.dat1"}), dir.List());
+    }
+  }
+}
+
+TEST_F(QueueFileCrashTest, ALinkInPlaceOfTheNewLogIsNotFollowed) {
+  const int n = static_cast<int>(QueueFile::kRecordsPerFile);
+  ScratchDir dir;
+  ScratchDir outside;
+  user_dict_test::WriteAll(outside.File("victim"), "victim");
+  user_dict_test::CopyFiles(*one_short_of_first_, dir);
+  ASSERT_EQ(0, symlink(outside.File("victim").c_str(), (Log(dir, 1) + ".tmp").c_str()));
+  Append(dir.path(), n - 1, n + 1);
+  EXPECT_EQ("victim", user_dict_test::ReadAll(outside.File("victim")));
+  ExpectRun(ReadBack(dir.path()), 0, n);
+  EXPECT_EQ((std::vector<std::string>{"learn.dat0", "learn.dat1"}), dir.List());
+}
+
+TEST(QueueFileTest, ALogThatCannotBeCutBackIsReadThroughAgain) {
+  ScratchDir dir;
+  ASSERT_TRUE(QueueFile::CreateEmptyLog(Log(dir, 0)));
+  Append(dir.path(), 0, 3);
+  {
+    QueueFile q(dir.path(), kName, 2);
+    candidate_info c;
+    while (q.GetItemFromFile(c, CONTENT_LEVEL_FULL) == kQueueItemRead) {
+    }
+    {
+      user_file_test::FaultyIo io;
+      io.space = 5;
+      io.truncate = [] { return EIO; };
+      candidate_info r = Numbered(3);
+      EXPECT_EQ(0, q.SyncItemToFile(r, CONTENT_LEVEL_FULL));
+      EXPECT_FALSE(q.HasFile());
+      EXPECT_EQ(0, q.SyncItemToFile(r, CONTENT_LEVEL_FULL));
+    }
+    // The torn record is cut off when the log is opened again.
+    candidate_info r = Numbered(3);
+    EXPECT_EQ(1, q.SyncItemToFile(r, CONTENT_LEVEL_FULL));
+    EXPECT_TRUE(q.HasFile());
+  }
+  int status = 0;
+  ExpectRun(ReadBack(dir.path(), &status), 0, 3);
+  EXPECT_EQ(kQueueEnd, status);
+}
+
+TEST(QueueFileTest, ALinkInPlaceOfALogIsAnError) {
+  ScratchDir dir;
+  ScratchDir outside;
+  const std::string victim = outside.File("victim");
+  ASSERT_TRUE(QueueFile::CreateEmptyLog(victim));
+  ASSERT_EQ(0, symlink(victim.c_str(), Log(dir, 0).c_str()));
+  {
+    QueueFile q(dir.path(), kName, 2);
+    q.SetSelfHealing(true);
+    EXPECT_FALSE(q.HasFile());
+    candidate_info c = Numbered(1);
+    EXPECT_EQ(kQueueNoFile, q.GetItemFromFile(c, CONTENT_LEVEL_FULL));
+    EXPECT_EQ(0, q.SyncItemToFile(c, CONTENT_LEVEL_FULL));
+  }
+  EXPECT_EQ(4, user_dict_test::FileSize(victim));
 }
 
 TEST(QueueFileTest, WriteFailureLeavesNoPartialRecord) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ime/dict/dict_test_util.h"
+#include "ime/dict/sub_dictionary_test_util.h"
+#include "ime/dict/sub_dictionarys.h"
 #include "ime/kernel/candidate_test_engine.h"
 #include "ime/kernel/strategy_candidate.h"
 
@@ -179,6 +182,59 @@ TEST_F(BunsetsuCandidateTest, PredictionProxyOffersContinuationsOfTheCommittedTe
   GetInputedPredictionStrategyCandidateProxy(&input, &appended, 0x9000, 1, 1, 0x8070001,
                                              positioned, MoveForwardOnly);
   EXPECT_EQ(5, IndexOf(appended.mainList, "(^^)"));
+}
+
+// A sub-dictionary whose one word has detail class 0x14000 (a frequency
+// high enough for the segment's candidates): conversions of its reading end
+// in a result of that class.
+class SegmentEndCandidateTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    candidate_test::TestEngine::Start(candidate_test::ExtraLines());
+    dir_ = new dict_test::TempDir();
+    const dictc::SubDictSource source = subdict_test::Source(
+        3, "pets", {subdict_test::E("ねこ", "ニャンコ", 975, 0x14000, 4000000000u)});
+    SubDictionarys::GetInstance(std::vector<std::string>{
+        subdict_test::Put(*dir_, "pets.dic", subdict_test::TrieImage(source))});
+  }
+  static void TearDownTestSuite() {
+    SubDictionarys::FreeInstance();
+    delete dir_;
+    dir_ = nullptr;
+    candidate_test::TestEngine::Stop();
+  }
+  void TearDown() override { ClearCache(); }
+
+  inline static dict_test::TempDir* dir_ = nullptr;
+  candidate_test::PropertiesScope properties_;
+};
+
+TEST_F(SegmentEndCandidateTest, WordOfTheClassGoesToTheEndOfTheList) {
+  struct Case {
+    const char* name;
+    std::vector<CandidateWord> list;
+  } const cases[] = {
+      {"not listed", {Cand("x"), Cand("y")}},
+      {"listed first", {Cand("ニャンコ", 5, 0, 0, "old"), Cand("x"), Cand("y")}},
+      {"listed last", {Cand("x"), Cand("y"), Cand("ニャンコ", 5, 0, 0, "old")}},
+  };
+  for (const Case& c : cases) {
+    InputParams input = candidate_test::RomajiInput("neko", 2);
+    CandidateParams params;
+    params.mainList = c.list;
+    EXPECT_EQ(0, GetBunsetsuSystemCandidate(&input, &params));
+    const std::vector<std::string> words = Words(params.mainList);
+    SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(words));
+    // The converter gives it last; listed anywhere, it still ends the list.
+    EXPECT_EQ((std::vector<std::string>{"x", "y", "猫", "ネコ", "ニャンコ"}), words);
+    const CandidateWord* end = Find(params.mainList, "ニャンコ");
+    ASSERT_NE(nullptr, end);
+    EXPECT_EQ(0x60001u, end->property);  // the new record is taken
+    EXPECT_EQ("neko", end->reading);
+    EXPECT_EQ(0x14000u, end->termProperty & 0xff000);
+    EXPECT_EQ(0x10001u, Find(params.mainList, "猫")->property);
+    ClearCache();
+  }
 }
 
 }  // namespace

@@ -149,11 +149,12 @@ int BunsetsuSeiri(InputParams* input, ConverterParams* result, CandidateParams* 
   int kanaEnd = 0;
   int convertedEnd = 0;
   uint32_t segments = 0;
-  for (size_t s = 0; s < result->segmentEnds.size() && result->segmentEnds[s] >= 0; ++s) {
+  for (size_t s = 0; words > 0 && s < result->segmentEnds.size() && result->segmentEnds[s] >= 0;
+       ++s) {
+    // A segment whose word range is empty repeats the previous ends.
     const size_t first = s == 0 ? 0 : NonNegative(result->segmentEnds[s - 1]) + 1;
-    if (first >= words) break;
-    const size_t last = std::min(static_cast<size_t>(result->segmentEnds[s]), words - 1);
-    for (size_t w = first; w <= last; ++w) {
+    const size_t end = std::min(static_cast<size_t>(result->segmentEnds[s]) + 1, words);
+    for (size_t w = first; w < end; ++w) {
       typedEnd += result->typedLengths[w];
       kanaEnd += static_cast<int>(NonNegative(result->readingLengths[w]));
       convertedEnd += static_cast<int>(CodeConverter::GetUTF8StrLength(result->surfaces[w]));

@@ -138,7 +138,12 @@ TEST(BunsetsuSeiriTest, MismatchedCountsStayWithinTheLists) {
        {1, 3},
        {1, 3},
        {1, 2}},
-      {"segment past every word", {1, 1}, Result({{"a", 1}}, {0, 1, 2, -1}), {1}, {1}, {1}},
+      {"segments past every word repeat the last ends",
+       {1, 1},
+       Result({{"a", 1}}, {0, 1, 2, -1}),
+       {1, 1, 1},
+       {1, 1, 1},
+       {1, 1, 1}},
       {"no terminating -1", {1, 1}, Result({{"a", 1}, {"b", 1}}, {0, 1}), {1, 2}, {1, 2}, {1, 2}},
       // Segment 1 covers no word; segment 2 starts after segment 1's end.
       {"segment ends going back",
@@ -174,8 +179,53 @@ TEST(BunsetsuSeiriTest, MismatchedCountsStayWithinTheLists) {
   result.readingLengths = {1, 1};
   CandidateParams params;
   BunsetsuSeiri(&input, &result, &params);
-  EXPECT_EQ(1u, params.segmentCount);
-  EXPECT_EQ((std::vector<int16_t>{1}), params.convertedEnds);
+  EXPECT_EQ(3u, params.segmentCount);
+  EXPECT_EQ((std::vector<int16_t>{1, 1, 1}), params.convertedEnds);
+
+  // Lists that describe no word give no segment.
+  result = Result({}, {0, -1});
+  result.wordCount = 2;
+  params.segmentCount = 5;
+  BunsetsuSeiri(&input, &result, &params);
+  EXPECT_EQ(0u, params.segmentCount);
+  EXPECT_TRUE(params.kanaEnds.empty());
+}
+
+// A segment whose word range is empty, at the end or inside, is still a
+// segment: it repeats the end positions of the one before.
+TEST(BunsetsuSeiriTest, EmptySegmentsRepeatThePreviousEnds) {
+  struct Case {
+    const char* name;
+    ConverterParams result;
+    std::vector<int16_t> typed, kana, converted;
+  } cases[] = {
+      {"trailing empty segment",
+       Result({{"今日", 2}, {"天気", 2}}, {1, 1, -1}),
+       {4, 4},
+       {4, 4},
+       {4, 4}},
+      {"two trailing empty segments",
+       Result({{"今日", 2}, {"天気", 2}}, {0, 1, 1, 1, -1}),
+       {2, 4, 4, 4},
+       {2, 4, 4, 4},
+       {2, 4, 4, 4}},
+      {"empty segment inside",
+       Result({{"a", 1}, {"bc", 2}, {"d", 1}}, {0, 0, 2, -1}),
+       {1, 1, 4},
+       {1, 1, 4},
+       {1, 1, 4}},
+      {"first segment covers word 0", Result({{"a", 1}, {"b", 1}}, {0, -1}), {1}, {1}, {1}},
+  };
+  for (Case& c : cases) {
+    InputParams input;
+    input.typedPerKana = {1, 1, 1, 1, 1, 1};
+    CandidateParams params;
+    EXPECT_EQ(0, BunsetsuSeiri(&input, &c.result, &params));
+    EXPECT_EQ(c.kana.size(), params.segmentCount) << c.name;
+    EXPECT_EQ(c.typed, params.typedEnds) << c.name;
+    EXPECT_EQ(c.kana, params.kanaEnds) << c.name;
+    EXPECT_EQ(c.converted, params.convertedEnds) << c.name;
+  }
 }
 
 TEST(BunsetsuSeiriTest, EmptyResultChangesNothing) {

@@ -12,22 +12,13 @@
 #include "ime/converter/converter.h"
 #include "ime/kernel/candidate_insert.h"
 #include "ime/rewriter/adjust_rewriter.h"
+#include "ime/rewriter/converter_words.h"
 #include "ime/rewriter/rewriter_property.h"
 
 namespace {
 
 const unsigned kNumberCounterProperty = 0x70001;
 const unsigned kFollowUpProperty = 1;
-
-struct PredictionLists {
-  std::vector<std::string> readings;
-  std::vector<std::string> surfaces;
-  std::vector<unsigned> termProperties;
-  std::vector<unsigned> costs;
-  std::vector<std::string> descriptions;
-  std::vector<unsigned short> rids;
-  std::vector<unsigned short> lids;
-};
 
 // Decimal value of ASCII digits, held at the largest int32 when too long.
 int32_t ParseCount(const std::string& digits) {
@@ -46,19 +37,14 @@ int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidatePara
   if (input == nullptr || params == nullptr) return 0;
   Converter* converter = Converter::GetInstance();
   if (converter == nullptr) return kRewriterNoInstance;
-  PredictionLists lists;
+  ConverterWords words;
   converter->SystemCandInputedPrefix(input->lookupReading, input->precedingText, input->contextId,
-                                     &lists.readings, &lists.surfaces, &lists.termProperties,
-                                     &lists.costs, &lists.descriptions, &lists.rids, &lists.lids);
-  for (size_t i = 0; i < lists.surfaces.size(); ++i) {
-    CandidateWord c(i < lists.readings.size() ? lists.readings[i] : std::string(),
-                    lists.surfaces[i], rewriter_property::kSysDict,
-                    i < lists.termProperties.size() ? lists.termProperties[i] : 0,
-                    i < lists.descriptions.size() ? lists.descriptions[i] : std::string(), "",
-                    i < lists.rids.size() ? lists.rids[i] : 0,
-                    i < lists.lids.size() ? lists.lids[i] : 0);
-    c.cost = i < lists.costs.size() ? lists.costs[i] : 0;
-    unique_push_back(params->mainList, c, ReplaceInPlace);
+                                     &words.readings, &words.surfaces, &words.termProperties,
+                                     &words.costs, &words.descriptions, &words.rids, &words.lids);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string reading = i < words.readings.size() ? words.readings[i] : std::string();
+    unique_push_back(params->mainList, words.Candidate(i, reading, rewriter_property::kSysDict),
+                     ReplaceInPlace);
   }
   std::stable_sort(params->mainList.begin(), params->mainList.end(), CandidateCompare());
   if (params->mainList.size() > kMaxCandidates) params->mainList.resize(kMaxCandidates);

@@ -191,7 +191,8 @@ int TovariLearnDictRewriter::GetLearnedCandidate(InputParams* input, CandidatePa
         BunsetsuSeiriWithWholeSentence(params, CodeConverter::GetUTF8StrLength(input->romaji),
                                        readingLength, valueLength);
       } else {
-        BunsetsuSeiriWithLearnResult(input, params, readingEnds, valueEnds);
+        TovariLearnDictRewriter::BunsetsuSeiriWithLearnResult(input, params, readingEnds,
+                                                              valueEnds);
       }
     }
   }
@@ -299,10 +300,27 @@ int TovariLearnDictRewriter::GetEnglishLearnedCandidate(InputParams* input,
   return added;
 }
 
+int TovariLearnDictRewriter::BunsetsuSeiriWithLearnResult(InputParams* input,
+                                                          CandidateParams* params,
+                                                          std::vector<int>& readingEnds,
+                                                          std::vector<int>& valueEnds) {
+  return ::BunsetsuSeiriWithLearnResult(input, params, readingEnds, valueEnds);
+}
+
 void TovariLearnDictRewriter::FilLearnSegment(CandidateParams* source, CandidateParams* target) {
-  if (source == nullptr || target == nullptr) return;
+  if (source == nullptr || target == nullptr || source == target) return;
+  auto at = [](const std::vector<int16_t>& ends, size_t i) -> int16_t {
+    return i < ends.size() ? ends[i] : 0;
+  };
+  // One segment per kana end of source; the target's own segments go.
+  std::vector<int16_t> typed, kana, converted;
+  for (size_t i = 0; i < source->kanaEnds.size(); ++i) {
+    typed.push_back(at(source->typedEnds, i));
+    kana.push_back(source->kanaEnds[i]);
+    converted.push_back(at(source->convertedEnds, i));
+  }
+  target->typedEnds.swap(typed);
+  target->kanaEnds.swap(kana);
+  target->convertedEnds.swap(converted);
   target->segmentCount = source->segmentCount;
-  target->typedEnds = source->typedEnds;
-  target->kanaEnds = source->kanaEnds;
-  target->convertedEnds = source->convertedEnds;
 }

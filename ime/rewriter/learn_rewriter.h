@@ -46,7 +46,16 @@ class TovariLearnDictRewriter {
                              std::vector<candidate_info>& out);
   static void GetCustomPredictive(const std::string& key, bool japanese,
                                   std::vector<candidate_info>& out);
-  // Copies the segmentation of source into target.
+  // The segments of a learned entry: its reading ends as kana ends, its
+  // value ends as converted ends, typed ends from the typed counts of the
+  // lookup reading. Returns 0.
+  static int BunsetsuSeiriWithLearnResult(InputParams* input, CandidateParams* params,
+                                          std::vector<int>& readingEnds,
+                                          std::vector<int>& valueEnds);
+  // Gives target the segmentation of source: segmentCount and one segment
+  // per kana end of source (its typed, kana and converted ends), replacing
+  // the target's segments. A typed or converted end that source lacks for
+  // a kana end becomes 0. No request calls it.
   static void FilLearnSegment(CandidateParams* source, CandidateParams* target);
 };
 

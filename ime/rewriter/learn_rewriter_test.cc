@@ -240,17 +240,57 @@ TEST_F(LearnRewriterTest, EnglishKeyboardTakesLearnedAndCustomWords) {
   EXPECT_EQ(TovariLearnDictRewriter::GetEnglishLearnedCandidate(&input, &params), 0);
 }
 
-TEST(FilLearnSegmentTest, CopiesTheSegmentation) {
-  CandidateParams source, target;
-  source.segmentCount = 2;
-  source.typedEnds = {2, 5};
-  source.kanaEnds = {1, 3};
-  source.convertedEnds = {1, 2};
-  TovariLearnDictRewriter::FilLearnSegment(&source, &target);
-  EXPECT_EQ(target.segmentCount, 2u);
-  EXPECT_EQ(target.typedEnds, source.typedEnds);
-  EXPECT_EQ(target.kanaEnds, source.kanaEnds);
-  EXPECT_EQ(target.convertedEnds, source.convertedEnds);
+TEST(FilLearnSegmentTest, TakesTheSegmentationOfTheSource) {
+  using E = std::vector<int16_t>;
+  struct Case {
+    const char* name;
+    uint32_t count;
+    E typed, kana, converted;  // the source's
+    E targetKana;
+    E wantTyped, wantKana, wantConverted;
+  } const cases[] = {
+      {"into an empty target", 2, {2, 5}, {1, 3}, {1, 2}, {}, {2, 5}, {1, 3}, {1, 2}},
+      {"over a longer target", 1, {4}, {2}, {1}, {1, 2, 3}, {4}, {2}, {1}},
+      {"over a shorter target", 3, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {9}, {1, 2, 3}, {1, 2, 3},
+       {1, 2, 3}},
+      {"empty source empties the target", 0, {}, {}, {}, {1, 2}, {}, {}, {}},
+      {"ends the source lacks become 0", 2, {3}, {1, 2}, {}, {}, {3, 0}, {1, 2}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    CandidateParams source, target;
+    source.segmentCount = c.count;
+    source.typedEnds = c.typed;
+    source.kanaEnds = c.kana;
+    source.convertedEnds = c.converted;
+    target.segmentCount = static_cast<uint32_t>(c.targetKana.size());
+    target.typedEnds = c.targetKana;
+    target.kanaEnds = c.targetKana;
+    target.convertedEnds = c.targetKana;
+    target.mainList = {CandidateWord("r", "w", 1, 0, "", "", 0, 0)};
+    TovariLearnDictRewriter::FilLearnSegment(&source, &target);
+    EXPECT_EQ(c.count, target.segmentCount) << c.name;
+    EXPECT_EQ(c.wantTyped, target.typedEnds) << c.name;
+    EXPECT_EQ(c.wantKana, target.kanaEnds) << c.name;
+    EXPECT_EQ(c.wantConverted, target.convertedEnds) << c.name;
+    EXPECT_EQ(1u, target.mainList.size()) << c.name;  // the candidates stay
+  }
+}
+
+// The rewriter's own segment bookkeeping for a learned entry.
+TEST(LearnSegmentTest, ReadingAndValueEndsWithTypedEndsFromTheCounts) {
+  InputParams input;
+  input.lookupReading = "きょうはいい";
+  input.typedPerKana = {2, 0, 2, 2, 1, 1};
+  CandidateParams params;
+  params.segmentCount = 7;
+  std::vector<int> readingEnds = {3, 4, 6};
+  std::vector<int> valueEnds = {2, 3, 5};
+  EXPECT_EQ(0, TovariLearnDictRewriter::BunsetsuSeiriWithLearnResult(&input, &params, readingEnds,
+                                                                     valueEnds));
+  EXPECT_EQ(3u, params.segmentCount);
+  EXPECT_EQ((std::vector<int16_t>{3, 4, 6}), params.kanaEnds);
+  EXPECT_EQ((std::vector<int16_t>{2, 3, 5}), params.convertedEnds);
+  EXPECT_EQ((std::vector<int16_t>{4, 6, 8}), params.typedEnds);
 }
 
 }  // namespace

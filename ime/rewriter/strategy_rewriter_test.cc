@@ -11,6 +11,7 @@
 namespace {
 
 using candidate_test::Cand;
+using candidate_test::Find;
 using candidate_test::IndexOf;
 using candidate_test::Words;
 
@@ -25,7 +26,29 @@ class StrategyRewriterTest : public ::testing::Test {
         "かお (T_T) 9 -\n"
         "なみ 〜 12 -\n"
         "なみ ～ 12 -\n"
-        "えき 東京駅 13 -\n";
+        "えき 東京駅 13 -\n"
+        "きごう ★ 10 -\n"
+        "きごう ☆ 10 -\n"
+        "きごう ◎ 10 -\n"
+        "きごう ◇ 10 -\n"
+        "きごう ◆ 10 -\n"
+        "きごう ※ 12 -\n"
+        "きろく 記録一 5 -\n"
+        "きろく 記録二 5 -\n"
+        "きろく 記録三 5 -\n"
+        "きろく 記録四 3 -\n"
+        "ひとつ 一つ 3 -\n"
+        "ひとつ １つ 3 -\n"
+        "ひとつ 1つ 3 -\n"
+        "ひとつ 一個 5 -\n";
+    // Continuations of a committed word: its reading and text, then the rest.
+    extra.strategy =
+        "おはよう|ございます お早う|ございます 1 410,192 p\n"
+        "おはよう|さん お早う|さん 1 410,550 p\n"
+        "おはよう|(^^) お早う|(^^) 9 410,550 p\n"
+        "おはよう|(^o^) お早う|(^o^) 9 410,550 p\n"
+        "おはよう|(^^)/ お早う|(^^)/ 12 410,550 p\n"
+        "こんにちは|(^_-) 今日は|(^_-) 9 410,550 p\n";
     candidate_test::TestEngine::Start(extra);
   }
   static void TearDownTestSuite() { candidate_test::TestEngine::Stop(); }
@@ -86,6 +109,111 @@ TEST_F(StrategyRewriterTest, StationMovesForwardOnly) {
     EXPECT_EQ(c.expected, IndexOf(params.mainList, "東京駅")) << c.at;
     EXPECT_EQ(7u, params.mainList.size());
   }
+}
+
+using Rewrite = int (*)(InputParams*, CandidateParams*);
+using V = std::vector<std::string>;
+
+// The words of one detail class that a strategy rewriter places: up to its
+// count from its position on, the rest appended; a listed word stays where
+// it is (KeepExisting) or moves up to the position (MoveForwardOnly).
+TEST_F(StrategyRewriterTest, PositionCountAndModeOfEachRewriter) {
+  struct Case {
+    const char* name;
+    Rewrite rewrite;
+    const char* reading;
+    std::vector<CandidateWord> list;
+    V words;
+    unsigned property;
+  } const cases[] = {
+      {"symbols: 4 from position 5", KigouRewriter::Rewriter, "きごう", Filled(7).mainList,
+       V{"f0", "f1", "f2", "f3", "f4", "★", "☆", "◎", "◇", "f5", "f6", "◆"},
+       rewriter_property::kKigou},
+      {"symbols, listed one kept", KigouRewriter::Rewriter, "きごう",
+       {Cand("f0"), Cand("f1"), Cand("f2"), Cand("f3"), Cand("f4"), Cand("f5"), Cand("★")},
+       V{"f0", "f1", "f2", "f3", "f4", "☆", "◎", "◇", "◆", "f5", "★"}, rewriter_property::kKigou},
+      {"symbols of the segment lists: 2 from position 4", KigouRewriter::RewriterForTovari,
+       "きごう", Filled(6).mainList,
+       V{"f0", "f1", "f2", "f3", "★", "☆", "f4", "f5", "◎", "◇", "◆"}, rewriter_property::kKigou},
+      {"symbols of the segment lists, listed one kept", KigouRewriter::RewriterForTovari,
+       "きごう",
+       {Cand("f0"), Cand("f1"), Cand("f2"), Cand("f3"), Cand("f4"), Cand("☆")},
+       V{"f0", "f1", "f2", "f3", "★", "◎", "f4", "☆", "◇", "◆"}, rewriter_property::kKigou},
+      {"log words: 2 from position 1", LogWordRewriter::Rewriter, "きろく", Filled(3).mainList,
+       V{"f0", "記録一", "記録二", "f1", "f2", "記録三"}, rewriter_property::kLogWord},
+      {"log words, listed one moved up", LogWordRewriter::Rewriter, "きろく",
+       {Cand("f0"), Cand("f1"), Cand("f2"), Cand("記録一")},
+       V{"f0", "記録一", "記録二", "f1", "f2", "記録三"}, rewriter_property::kLogWord},
+      {"log words, one listed before the position stays", LogWordRewriter::Rewriter, "きろく",
+       {Cand("記録一"), Cand("f0"), Cand("f1")},
+       V{"記録一", "記録二", "記録三", "f0", "f1"}, rewriter_property::kLogWord},
+      {"number forms: 2 from position 1", NumberExtensionRewriter::Rewriter, "ひとつ",
+       Filled(3).mainList, V{"f0", "一つ", "１つ", "f1", "f2", "1つ"},
+       rewriter_property::kNumberExtension},
+      {"number forms, listed one kept", NumberExtensionRewriter::Rewriter, "ひとつ",
+       {Cand("f0"), Cand("f1"), Cand("f2"), Cand("一つ")},
+       V{"f0", "１つ", "1つ", "f1", "f2", "一つ"}, rewriter_property::kNumberExtension},
+  };
+  for (const Case& c : cases) {
+    InputParams input = Reading(c.reading);
+    CandidateParams params;
+    params.mainList = c.list;
+    EXPECT_EQ(0, c.rewrite(&input, &params)) << c.name;
+    EXPECT_EQ(c.words, Words(params.mainList)) << c.name;
+    for (const CandidateWord& w : params.mainList) {
+      if (w.word[0] == 'f' || w.property == 1) continue;  // a listed record keeps its own
+      EXPECT_EQ(c.property, w.property) << c.name << " " << w.word;
+      EXPECT_EQ("r", w.reading) << c.name << " " << w.word;
+    }
+    ClearCache();
+  }
+}
+
+InputParams Committed(const std::string& reading, const std::string& text) {
+  InputParams input;
+  input.lookupReading = reading;
+  input.precedingText = text;
+  return input;
+}
+
+// The prediction request's strategy rewriters: every continuation of class
+// 0x1000 from position 0, one face (class 0x9000) at position 4.
+TEST_F(StrategyRewriterTest, ContinuationsOfTheCommittedWord) {
+  InputParams input = Committed("おはよう", "お早う");
+  CandidateParams params = Filled(3);
+  params.mainList.push_back(Cand("さん"));
+  EXPECT_EQ(0, StrategyDictInputedPredictionRewriter::Rewriter(&input, &params));
+  const V words = Words(params.mainList);
+  ASSERT_EQ(5u, words.size()) << ::testing::PrintToString(words);
+  // Both placed in front, the listed one moved up.
+  EXPECT_EQ((V{"f0", "f1", "f2"}), V(words.begin() + 2, words.end()));
+  for (const char* word : {"ございます", "さん"}) {
+    const int at = IndexOf(params.mainList, word);
+    ASSERT_GE(at, 0) << word;
+    EXPECT_LT(at, 2) << word;
+    EXPECT_EQ(rewriter_property::kStrategyInputedPrediction,
+              params.mainList[static_cast<size_t>(at)].property);
+  }
+  EXPECT_EQ("ございます", Find(params.mainList, "ございます")->reading);
+
+  params = Filled(6);
+  EXPECT_EQ(0, InputedPredictionKaomojiRewriter::Rewriter(&input, &params));
+  // One face at position 4, the other appended; the class-12 one is not a face.
+  ASSERT_EQ(8u, params.mainList.size()) << ::testing::PrintToString(Words(params.mainList));
+  const V faces = {params.mainList[4].word, params.mainList[7].word};
+  EXPECT_TRUE(faces == (V{"(^^)", "(^o^)"}) || faces == (V{"(^o^)", "(^^)"}))
+      << ::testing::PrintToString(Words(params.mainList));
+  EXPECT_EQ(rewriter_property::kKaomoji, params.mainList[4].property);
+  EXPECT_EQ(0x9000u, params.mainList[4].termProperty & 0xff000);
+  EXPECT_EQ(-1, IndexOf(params.mainList, "(^^)/"));
+
+  // A listed face at or after the position moves up to it.
+  input = Committed("こんにちは", "今日は");
+  params = Filled(6);
+  params.mainList.insert(params.mainList.begin() + 5, Cand("(^_-)"));
+  InputedPredictionKaomojiRewriter::Rewriter(&input, &params);
+  EXPECT_EQ(4, IndexOf(params.mainList, "(^_-)"));
+  EXPECT_EQ(7u, params.mainList.size());
 }
 
 }  // namespace

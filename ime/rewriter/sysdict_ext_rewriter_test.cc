@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "ime/dict/dict_test_util.h"
+#include "ime/dict/sub_dictionary_test_util.h"
+#include "ime/dict/sub_dictionarys.h"
 #include "ime/kernel/candidate_test_engine.h"
 #include "ime/rewriter/rewriter_property.h"
 #include "ime/rewriter/sysdict_rewriter.h"
@@ -107,6 +110,83 @@ TEST_F(SysDictExtRewriterTest, KanaEnglishReorderCases) {
     EXPECT_EQ(c.words, Words(params.mainList)) << c.name;
     ClearCache();
   }
+}
+
+// The twin that no request calls: the first spelling inserted from
+// position 4, its full-width form behind it except in mode 0, no reordering.
+TEST_F(SysDictExtRewriterTest, KanaEnglishInsertsTheFirstSpellingFromPositionFour) {
+  auto filled = [](size_t n) {
+    std::vector<CandidateWord> list;
+    for (size_t i = 0; i < n; ++i) list.push_back(Cand("f" + std::to_string(i)));
+    return list;
+  };
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* romaji;
+    uint32_t mode;
+    std::vector<CandidateWord> list;
+    V words;
+  } const cases[] = {
+      {"immediate: one word", "appuru", 0, filled(6), V{"f0", "f1", "f2", "f3", "apple", "f4", "f5"}},
+      {"segment: the word and its full-width form", "appuru", 2, filled(6),
+       V{"f0", "f1", "f2", "f3", "apple", "ａｐｐｌｅ", "f4", "f5"}},
+      {"conversion likewise", "appuru", 1, filled(5),
+       V{"f0", "f1", "f2", "f3", "apple", "ａｐｐｌｅ", "f4"}},
+      {"short list: at its end", "appuru", 2, filled(2), V{"f0", "f1", "apple", "ａｐｐｌｅ"}},
+      {"listed word stays; its full-width form takes the position", "appuru", 2,
+       {Cand("f0"), Cand("apple"), Cand("f1"), Cand("f2"), Cand("f3"), Cand("f4")},
+       V{"f0", "apple", "f1", "f2", "ａｐｐｌｅ", "f3", "f4"}},
+      {"katakana word in the list: no reordering", "appuru", 0,
+       {Cand("アップル", 1, 0, 0, "appuru"), Cand("f0"), Cand("f1"), Cand("f2"), Cand("f3")},
+       V{"アップル", "f0", "f1", "f2", "apple", "f3"}},
+      {"no spelling: nothing", "yamadatarou", 2, filled(5), V{"f0", "f1", "f2", "f3", "f4"}},
+  };
+  for (const Case& c : cases) {
+    InputParams input = candidate_test::RomajiInput(c.romaji, c.mode);
+    CandidateParams params;
+    params.mainList = c.list;
+    EXPECT_EQ(0, KanaEngRewriter::Rewriter(&input, &params)) << c.name;
+    EXPECT_EQ(c.words, Words(params.mainList)) << c.name;
+    ClearCache();
+  }
+
+  InputParams input = candidate_test::RomajiInput("appuru", 2);
+  CandidateParams params;
+  KanaEngRewriter::Rewriter(&input, &params);
+  ASSERT_EQ(2u, params.mainList.size());
+  const CandidateWord& word = params.mainList[0];
+  EXPECT_EQ(rewriter_property::kKanaEng, word.property);
+  EXPECT_EQ(0xe000u, word.termProperty & 0xff000);
+  EXPECT_EQ("appuru", word.reading);
+  EXPECT_TRUE(word.subDictWords.empty());
+  const CandidateWord& wide = params.mainList[1];
+  EXPECT_EQ(rewriter_property::kKanaEng, wide.property);
+  EXPECT_EQ(0xe000u, wide.termProperty);
+  EXPECT_EQ("", wide.description);
+  EXPECT_EQ("appuru", wide.reading);
+  EXPECT_TRUE(wide.subDictWords.empty());
+}
+
+TEST_F(SysDictExtRewriterTest, KanaEnglishKeepsTheSubDictionaryWord) {
+  dict_test::TempDir dir;
+  const dictc::SubDictSource source =
+      subdict_test::Source(7, "brands", {subdict_test::E("ぐーぐる", "Google", 829, 0xe000, 10)});
+  SubDictionarys::FreeInstance();
+  SubDictionarys::GetInstance(
+      std::vector<std::string>{subdict_test::Put(dir, "brands.dic", subdict_test::TrieImage(source))});
+  InputParams input = candidate_test::RomajiInput("gu-guru", 2);
+  CandidateParams params;
+  KanaEngRewriter::Rewriter(&input, &params);
+  EXPECT_EQ((std::vector<std::string>{"Google", "Ｇｏｏｇｌｅ"}), Words(params.mainList));
+  if (params.mainList.size() == 2) {
+    ASSERT_EQ(1u, params.mainList[0].subDictWords.size());
+    EXPECT_EQ("Google", params.mainList[0].subDictWords[0].surface);
+    EXPECT_EQ(7, params.mainList[0].subDictWords[0].subDictId);
+    EXPECT_TRUE(params.mainList[1].subDictWords.empty());
+  }
+  ClearCache();
+  SubDictionarys::FreeInstance();
 }
 
 TEST_F(SysDictExtRewriterTest, ExactThenExtendedWordsWithoutOtherRewritersClasses) {

@@ -15,6 +15,7 @@
 #include "ime/dict/dictionary_utility.h"
 #include "ime/kernel/bunsetsu_candidate.h"
 #include "ime/kernel/candidate_insert.h"
+#include "ime/rewriter/converter_words.h"
 #include "ime/rewriter/rewriter_property.h"
 
 namespace {
@@ -29,26 +30,30 @@ bool LeftToOthers(unsigned detailClass) {
 const unsigned kFullNameClass = 0x13000;
 const unsigned kKanaEngClass = 0xe000;
 
-// Extended words of the lookup reading, one detail class or all.
-struct ExtWords {
-  std::vector<std::string> surfaces;
-  std::vector<unsigned> termProperties;
-  std::vector<std::string> descriptions;
-  std::vector<SubDictWord> subDictWords;
-  std::vector<unsigned char> recordClasses;
-  std::vector<unsigned short> rids;
-  std::vector<unsigned short> lids;
-};
-
-void LookupExt(Converter* converter, const std::string& reading, std::vector<unsigned>* filter,
-               ExtWords* out) {
-  converter->ExtSystemCand(reading.c_str(), &out->surfaces, &out->termProperties, filter,
-                           &out->descriptions, &out->subDictWords, &out->recordClasses,
-                           &out->rids, &out->lids);
+// Extended words of the lookup reading: all classes, or one.
+ConverterWords LookupExt(Converter* converter, const std::string& reading,
+                         std::vector<unsigned>* filter) {
+  ConverterWords out;
+  converter->ExtSystemCand(reading.c_str(), &out.surfaces, &out.termProperties, filter,
+                           &out.descriptions, &out.subDictWords, &out.recordClasses, &out.rids,
+                           &out.lids);
+  return out;
 }
 
-unsigned short At(const std::vector<unsigned short>& ids, size_t i) {
-  return i < ids.size() ? ids[i] : 0;
+ConverterWords LookupExtClass(Converter* converter, const std::string& reading,
+                              unsigned detailClass) {
+  std::vector<unsigned> filter = {detailClass};
+  return LookupExt(converter, reading, &filter);
+}
+
+// An extended word of one class as a candidate of the request's romaji,
+// without ids.
+CandidateWord ClassCandidate(const ConverterWords& words, size_t i, const InputParams& input,
+                             unsigned property) {
+  CandidateWord c = words.Candidate(i, input.romaji, property);
+  c.rid = 0;
+  c.lid = 0;
+  return c;
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -73,30 +78,20 @@ int SysDictRewriter::Rewriter(InputParams* input, CandidateParams* params,
   if (converter == nullptr) return kRewriterNoInstance;
   if (input->lookupReading.empty()) return kRewriterDone;
 
-  std::vector<std::string> readings;
-  std::vector<std::string> surfaces;
-  std::vector<unsigned> termProperties;
-  std::vector<unsigned> costs;
-  std::vector<std::string> descriptions;
-  std::vector<unsigned short> rids;
-  std::vector<unsigned short> lids;
-  converter->SystemCandPrefix(input->kana.c_str(),
-                              input->input.empty() ? nullptr : input->input.c_str(), &history,
-                              &readings, &surfaces, &termProperties, &costs, &descriptions,
-                              nullptr, oneGramScored, kLimit, &rids, &lids);
+  ConverterWords words;
+  auto lookup = [&](const std::string& key, const char* typed) {
+    converter->SystemCandPrefix(key.c_str(), typed, &history, &words.readings, &words.surfaces,
+                                &words.termProperties, &words.costs, &words.descriptions,
+                                nullptr, oneGramScored, kLimit, &words.rids, &words.lids);
+  };
+  lookup(input->kana, input->input.empty() ? nullptr : input->input.c_str());
   std::string shortened;
-  if (surfaces.empty() && ShortenedRetryKey(input->kana, &shortened)) {
-    converter->SystemCandPrefix(shortened.c_str(), nullptr, &history, &readings, &surfaces,
-                                &termProperties, &costs, &descriptions, nullptr, oneGramScored,
-                                kLimit, &rids, &lids);
-  }
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    CandidateWord c(readings[i], surfaces[i],
-                    rewriter_property::kSysDict |
-                        (termProperties[i] & rewriter_property::kKeyCorrected),
-                    termProperties[i], descriptions[i], "", At(rids, i), At(lids, i));
-    c.cost = costs[i];
-    unique_push_back(params->mainList, c, KeepExisting);
+  if (words.size() == 0 && ShortenedRetryKey(input->kana, &shortened)) lookup(shortened, nullptr);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const unsigned corrected = words.termProperties[i] & rewriter_property::kKeyCorrected;
+    unique_push_back(params->mainList,
+                     words.Candidate(i, words.readings[i], rewriter_property::kSysDict | corrected),
+                     KeepExisting);
   }
   return kRewriterDone;
 }
@@ -107,28 +102,19 @@ int DictExactRewriter::Rewriter(InputParams* input, CandidateParams* params) {
   std::vector<CandidateWord>& list = params->mainList;
   unsigned position = std::min<unsigned>(static_cast<unsigned>(list.size()), kMaxPosition);
 
-  std::vector<std::string> surfaces;
-  std::vector<unsigned> termProperties;
-  std::vector<unsigned> costs;
-  std::vector<std::string> descriptions;
-  std::vector<unsigned short> rids;
-  std::vector<unsigned short> lids;
-  converter->SystemCandExact(input->lookupReading.c_str(), &surfaces, &termProperties, &costs,
-                             &descriptions, &rids, &lids);
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    CandidateWord c(input->romaji, surfaces[i], rewriter_property::kDictExact, termProperties[i],
-                    descriptions[i], "", At(rids, i), At(lids, i));
-    c.cost = costs[i];
+  ConverterWords exact;
+  converter->SystemCandExact(input->lookupReading.c_str(), &exact.surfaces, &exact.termProperties,
+                             &exact.costs, &exact.descriptions, &exact.rids, &exact.lids);
+  for (size_t i = 0; i < exact.size(); ++i) {
+    const CandidateWord c = exact.Candidate(i, input->romaji, rewriter_property::kDictExact);
     if (unique_insert(list, position, c, MoveForwardOnly, TakeNew)) ++position;
   }
 
-  ExtWords ext;
-  LookupExt(converter, input->lookupReading, nullptr, &ext);
-  for (size_t i = 0; i < ext.surfaces.size(); ++i) {
+  const ConverterWords ext = LookupExt(converter, input->lookupReading, nullptr);
+  for (size_t i = 0; i < ext.size(); ++i) {
     if (LeftToOthers(DictionaryUtility::TermDictDetailProp(ext.termProperties[i]))) continue;
-    const CandidateWord c(input->romaji, ext.surfaces[i], rewriter_property::kDictExactExtended,
-                          ext.termProperties[i], ext.descriptions[i], "", At(ext.rids, i),
-                          At(ext.lids, i));
+    const CandidateWord c =
+        ext.Candidate(i, input->romaji, rewriter_property::kDictExactExtended);
     if (unique_insert(list, position, c, MoveForwardOnly, TakeNew)) ++position;
   }
   return kRewriterDone;
@@ -137,14 +123,11 @@ int DictExactRewriter::Rewriter(InputParams* input, CandidateParams* params) {
 int FullNameRewriter::Rewriter(InputParams* input, CandidateParams* params) {
   Converter* converter = Converter::GetInstance();
   if (converter == nullptr) return kRewriterNoInstance;
-  std::vector<unsigned> filter = {kFullNameClass};
-  ExtWords ext;
-  LookupExt(converter, input->lookupReading, &filter, &ext);
-  for (size_t i = 0; i < ext.surfaces.size(); ++i) {
-    unique_push_back(params->mainList,
-                     CandidateWord(input->romaji, ext.surfaces[i], rewriter_property::kFullName,
-                                   ext.termProperties[i], "", "", 0, 0),
-                     KeepExisting);
+  const ConverterWords names = LookupExtClass(converter, input->lookupReading, kFullNameClass);
+  for (size_t i = 0; i < names.size(); ++i) {
+    CandidateWord c = ClassCandidate(names, i, *input, rewriter_property::kFullName);
+    c.description.clear();
+    unique_push_back(params->mainList, c, KeepExisting);
   }
   return kRewriterDone;
 }
@@ -152,17 +135,14 @@ int FullNameRewriter::Rewriter(InputParams* input, CandidateParams* params) {
 int KanaEngRewriter::RewriterForTovari(InputParams* input, CandidateParams* params) {
   Converter* converter = Converter::GetInstance();
   if (converter == nullptr) return kRewriterNoInstance;
-  std::vector<unsigned> filter = {kKanaEngClass};
-  ExtWords ext;
-  LookupExt(converter, input->lookupReading, &filter, &ext);
+  const ConverterWords spellings =
+      LookupExtClass(converter, input->lookupReading, kKanaEngClass);
   std::vector<CandidateWord>& list = params->mainList;
   unsigned added = 0;
-  for (size_t i = 0; i < ext.surfaces.size() && added < kMaxWords; ++i) {
-    added += unique_push_back(list,
-                              CandidateWord(input->romaji, ext.surfaces[i],
-                                            rewriter_property::kKanaEng, ext.termProperties[i],
-                                            ext.descriptions[i], "", 0, 0),
-                              KeepExisting) != 0;
+  for (size_t i = 0; i < spellings.size() && added < kMaxWords; ++i) {
+    added += unique_push_back(
+                 list, ClassCandidate(spellings, i, *input, rewriter_property::kKanaEng),
+                 KeepExisting) != 0;
   }
 
   std::map<std::string, size_t> katakana = KatakanaIndex(list);
@@ -189,6 +169,29 @@ int KanaEngRewriter::RewriterForTovari(InputParams* input, CandidateParams* para
     // The indices between the two places moved by one.
     katakana = KatakanaIndex(list);
     if (i < k) --i;
+  }
+  return kRewriterDone;
+}
+
+int KanaEngRewriter::Rewriter(InputParams* input, CandidateParams* params) {
+  Converter* converter = Converter::GetInstance();
+  if (converter == nullptr) return kRewriterNoInstance;
+  const ConverterWords spellings =
+      LookupExtClass(converter, input->lookupReading, kKanaEngClass);
+  if (spellings.size() == 0) return kRewriterDone;
+
+  CandidateWord first = ClassCandidate(spellings, 0, *input, rewriter_property::kKanaEng);
+  if (!spellings.subDictWords.empty() && spellings.subDictWords[0].subDictId != -1) {
+    first.subDictWords.push_back(spellings.subDictWords[0]);
+  }
+  std::vector<CandidateWord> words = {first};
+  if (input->mode != kInputModeImmediate) {
+    words.emplace_back(input->romaji, Util::WideString(spellings.surfaces[0]),
+                       rewriter_property::kKanaEng, kKanaEngClass, "", "", 0, 0);
+  }
+  unsigned position = kPosition;
+  for (const CandidateWord& c : words) {
+    if (unique_insert(params->mainList, position, c, KeepExisting, TakeNew)) ++position;
   }
   return kRewriterDone;
 }

@@ -42,7 +42,7 @@ class FullNameRewriter {
   static int Rewriter(InputParams* input, CandidateParams* params);
 };
 
-// English spellings of katakana words, each put right behind its katakana.
+// English spellings of katakana words.
 class KanaEngRewriter {
  public:
   KanaEngRewriter() {}
@@ -50,8 +50,15 @@ class KanaEngRewriter {
   bool CheckEnable() { return true; }
 
   static constexpr unsigned kMaxWords = 3;
+  static constexpr unsigned kPosition = 4;
 
+  // Appends up to three spellings and puts each right behind the katakana
+  // word it spells.
   static int RewriterForTovari(InputParams* input, CandidateParams* params);
+  // Inserts the first spelling from position 4, followed (outside mode 0)
+  // by its full-width form; each keeps its sub-dictionary word. No request
+  // calls it.
+  static int Rewriter(InputParams* input, CandidateParams* params);
 };
 
 // The "った" and "って" forms of prefix words whose reading ends in a small

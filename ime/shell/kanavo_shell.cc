@@ -1,11 +1,15 @@
 // Engine life cycle and the small exported helpers.
 #include "ime/shell/kanavo_shell.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kanavo_shell_properties.h"
 #include "ime/base/singleton_finalizer.h"
+#include "ime/base/user_file.h"
 #include "ime/converter/converter.h"
 #include "ime/dict/composite_dictionary.h"
 #include "ime/dict/english_dict.h"
@@ -20,6 +24,54 @@ namespace kanavoshell {
 
 namespace {
 unsigned char initialized = 0;
+
+// The lock on the user directory, held from start-up to shut-down.
+int userDirLock = -1;
+std::string lockedUserDir;
+
+void CloseUserDirectory() {
+  UnlockUserDir(userDirLock);
+  userDirLock = -1;
+  lockedUserDir.clear();
+  SetUserFilesReadOnly(false);
+}
+
+// Creates the user directory when it does not exist and takes its lock;
+// without the lock the engine runs without writing user files. -1 when the
+// directory cannot be had.
+int OpenUserDirectory(const char* userDir) {
+  // A null directory is refused by the dictionary step.
+  if (userDir == nullptr) return 0;
+  const std::string dir(userDir);
+  if (userDirLock >= 0 && dir == lockedUserDir) return 0;
+  CloseUserDirectory();
+  if (!EnsureUserDir(dir)) {
+    std::fprintf(stderr, "Can't use user directory %s: %s\n", userDir, std::strerror(errno));
+    return -1;
+  }
+  int fd = -1;
+  switch (LockUserDir(dir, &fd)) {
+    case kUserDirLocked:
+      userDirLock = fd;
+      lockedUserDir = dir;
+      break;
+    case kUserDirInUse:
+      std::fprintf(stderr,
+                   "User directory %s is in use by another process: learning and dictionary "
+                   "edits are off\n",
+                   userDir);
+      SetUserFilesReadOnly(true);
+      break;
+    case kUserDirLockFailed:
+      std::fprintf(stderr,
+                   "Can't lock user directory %s (%s): learning and dictionary edits are off\n",
+                   userDir, std::strerror(errno));
+      SetUserFilesReadOnly(true);
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 unsigned int learnedNumberFormat = kDefaultNumberFormat;
@@ -39,6 +91,7 @@ int KanavoShellInitialize(const char* sysDictDir, const char* userDir, const cha
   if (r != 0) return r;
   r = InitializeAssist();
   if (r != 0) return r;
+  if (kanavoshell::OpenUserDirectory(userDir) != 0) return -1;
   if (InitializeDict(sysDictDir, userDir) != 0) return -1;
   if (InitializeKernel() != 0) return -1;
   kanavoshell::learnedNumberFormat = kanavoshell::kDefaultNumberFormat;
@@ -53,6 +106,7 @@ int KanavoShellFinalize() {
   SingletonFinalizer::Finalize();
   FinalizeKernel();
   FinalizeDict();
+  kanavoshell::CloseUserDirectory();
   FinalizeAssist();
   kanavoshell::history = HistoryInfoString();
   kanavoshell::lastConvertedRomaji.clear();

@@ -18,7 +18,9 @@
 extern "C" {
 
 // Life cycle. subDictPaths is a block of subDictCount rows of
-// subDictRowWidth bytes, each row a NUL-terminated path.
+// subDictRowWidth bytes, each row a NUL-terminated path. Start-up creates a
+// missing userDir (0700) and locks it until shut-down; when another process
+// holds it, the engine runs without writing user files.
 KESTU_EXPORT int KanavoShellInitialize(const char* sysDictDir, const char* userDir,
                                        const char* subDictPaths, int subDictCount,
                                        int subDictRowWidth);
@@ -68,7 +70,9 @@ KESTU_EXPORT int GetUserDictSize();
 KESTU_EXPORT int UpdateDict();
 
 // Learning. japanese selects the Japanese (true) or English (false)
-// instance of the learned or custom dictionary.
+// instance of the learned or custom dictionary. A request that returns 0 is
+// on disk; one whose change could not be stored (or a text the learn log
+// could not give back) returns -1 and changes nothing.
 KESTU_EXPORT int Learn(candidate_info& previous, candidate_info& current, bool japanese);
 KESTU_EXPORT int LearnUserHistory(candidate_info& previous, candidate_info& current,
                                   bool japanese, int& count);

@@ -10,6 +10,7 @@
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kanavo_shell_properties.h"
+#include "ime/base/user_file.h"
 #include "ime/base/util.h"
 #include "ime/converter/pos_matcher.h"
 #include "ime/dict/custom_dict.h"
@@ -87,20 +88,18 @@ bool MayJoin(const candidate_info& previous, const candidate_info& current,
   return !POSMatcher::IsUnSuitableSuffix(current.rid);
 }
 
+// Learns current after previous: LearnDict's result.
+int LearnInto(LearnDict* dict, candidate_info& previous, candidate_info& current, int& count) {
+  return dict->UserCandLearn(current, previous.reading, previous.value, "", true, true, count);
+}
+
 }  // namespace
 
-int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
-  if (!kanavoshell::IsRunning()) return -1;
-  if (g_kanavo_shell_properties.learnLevel < 2) return 0;
-  if (TooLong(previous) || TooLong(current)) return 0;
-  current.timeStamp = static_cast<uint64_t>(Util::GetTime());
-  if (TypeOf(current.property) == kPropertyPhrase) {
-    current.property = (current.property & ~0xffu) | 2u;
-  }
-  int count = 0;
-  LearnUserHistory(previous, current, japanese, count);
-  if (!japanese || previous.reading.empty() || previous.value.empty()) return 0;
+namespace {
 
+// The phrase step of Learn: previous and current joined into one entry of
+// the Japanese dictionary when they qualify. 0, or -1.
+int LearnPhrase(candidate_info& previous, const candidate_info& current, int count) {
   LearnDict* dict = LearnDict::GetInstance();
   if (dict == nullptr) return -1;
   const unsigned long long stamp = dict->GetTimeStamp(previous);
@@ -118,15 +117,43 @@ int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
 
   const SystemDictionary* system = SystemDictionary::GetInstance();
   if (system == nullptr) return 0;
-  if (system->IsSystemWord(phrase.reading, phrase.value) ||
-      MayJoin(previous, current, phrase, count)) {
-    candidate_info none;
-    none.timeStamp = phrase.timeStamp;
-    none.property = kPropertyPhrase;
-    int phraseCount = 0;
-    LearnUserHistory(none, phrase, true, phraseCount);
+  if (!system->IsSystemWord(phrase.reading, phrase.value) &&
+      !MayJoin(previous, current, phrase, count)) {
+    return 0;
   }
-  return 0;
+  candidate_info none;
+  none.timeStamp = phrase.timeStamp;
+  none.property = kPropertyPhrase;
+  int phraseCount = 0;
+  // A phrase the log could not give back is simply not joined.
+  return LearnInto(dict, none, phrase, phraseCount) == LearnDict::kNotWritten ? -1 : 0;
+}
+
+}  // namespace
+
+int Learn(candidate_info& previous, candidate_info& current, bool japanese) {
+  if (!kanavoshell::IsRunning()) return -1;
+  if (g_kanavo_shell_properties.learnLevel < 2) return 0;
+  if (TooLong(previous) || TooLong(current)) return 0;
+  current.timeStamp = static_cast<uint64_t>(Util::GetTime());
+  if (TypeOf(current.property) == kPropertyPhrase) {
+    current.property = (current.property & ~0xffu) | 2u;
+  }
+  // A learned dictionary that does not exist (after an import) learns
+  // nothing and fails nothing; a learning that does not reach its log, or
+  // that the log could not give back, fails and changes nothing.
+  int count = 0;
+  LearnDict* chosen = LearnDictFor(japanese);
+  if (chosen != nullptr && LearnInto(chosen, previous, current, count) != LearnDict::kChanged) {
+    return -1;
+  }
+  int r = 0;
+  if (japanese && !previous.reading.empty() && !previous.value.empty()) {
+    r = LearnPhrase(previous, current, count);
+  }
+  // On disk before it returns.
+  if (chosen != nullptr && chosen->SyncLog() != 0) return -1;
+  return r;
 }
 
 int LearnUserHistory(candidate_info& previous, candidate_info& current, bool japanese,
@@ -134,27 +161,34 @@ int LearnUserHistory(candidate_info& previous, candidate_info& current, bool jap
   if (!kanavoshell::IsRunning()) return -1;
   LearnDict* dict = LearnDictFor(japanese);
   if (dict == nullptr) return -1;
-  dict->UserCandLearn(current, previous.reading, previous.value, "", true, true, count);
-  return 0;
+  if (LearnInto(dict, previous, current, count) != LearnDict::kChanged) return -1;
+  return dict->SyncLog() == 0 ? 0 : -1;
 }
 
 int DeleteCand(candidate_info* entry) {
   if (entry == nullptr) return -1;
   // Freed at shut-down, so a stopped engine deletes nothing.
-  if (LearnDict* dict = LearnDict::GetInstance()) dict->UserCandDelete(*entry);
-  return 0;
+  LearnDict* dict = LearnDict::GetInstance();
+  if (dict == nullptr) return 0;
+  // A deletion that did not reach the log would come back at the next start.
+  if (dict->UserCandDelete(*entry) == LearnDict::kNotWritten) return -1;
+  return dict->SyncLog() == 0 ? 0 : -1;
 }
 
 int ClearUserHistory(const char* userDir) {
-  if (userDir == nullptr || !kanavoshell::IsRunning()) return -1;
+  // An empty directory would name files at the root.
+  if (userDir == nullptr || *userDir == '\0' || !kanavoshell::IsRunning()) return -1;
+  // The user directory belongs to another process.
+  if (UserFilesReadOnly()) return -1;
   const std::string dir(userDir);
-  LearnDict::RemoveFiles(dir, true);
-  LearnDict::RemoveFiles(dir, false);
+  // Both are tried; logs left behind come back in the new instances.
+  const bool removedJa = LearnDict::RemoveFiles(dir, true);
+  const bool removedEn = LearnDict::RemoveFiles(dir, false);
   LearnDict::FreeInstance();
   LearnDict::GetInstance(dir);
   LearnDict::GetEnglishLearnDictInstance(dir);
   kanavoshell::learnedNumberFormat = kanavoshell::kDefaultNumberFormat;
-  return 0;
+  return removedJa && removedEn ? 0 : -1;
 }
 
 int ImportLearnDictFromSqlite(std::vector<candidate_info>& japanese,
@@ -163,10 +197,11 @@ int ImportLearnDictFromSqlite(std::vector<candidate_info>& japanese,
   LearnDict* ja = LearnDict::GetInstance();
   LearnDict* en = LearnDict::GetEnglishLearnDictInstance();
   if (ja == nullptr || en == nullptr) return -1;
-  ja->ImportLearnDict(japanese);
-  en->ImportLearnDict(english);
+  const bool storedJa = ja->ImportLearnDict(japanese) == 1 && ja->SyncLog() == 0;
+  const bool storedEn = en->ImportLearnDict(english) == 1 && en->SyncLog() == 0;
+  const bool stored = storedJa && storedEn;
   LearnDict::FreeInstance();
-  return 0;
+  return stored ? 0 : -1;
 }
 
 int ImportCustom(const std::vector<CustomTerm>& terms, const std::string& userDir,
@@ -174,6 +209,7 @@ int ImportCustom(const std::vector<CustomTerm>& terms, const std::string& userDi
   if (!kanavoshell::IsRunning()) return -1;
   CustomDictionary* dict = CustomDictFor(japanese);
   if (dict == nullptr) {
+    if (userDir.empty()) return -1;
     dict = japanese ? CustomDictionary::GetInstance(userDir.c_str())
                     : CustomDictionary::GetEnglishCustomDictInstance(userDir.c_str());
   }

@@ -54,6 +54,21 @@ CandidateList* Finish(CandidateList* list, CandidateParams* params) {
 
 size_t KanaCount(const std::string& kana) { return CodeConverter::GetUTF8StrLength(kana); }
 
+// The list of a request on typed input: ret -1 when the romaji or the kana
+// is empty, and the request ends there.
+CandidateList* NewRequestList(const std::string& romaji, const std::string& kana) {
+  return NewList(romaji.empty() || kana.empty() ? -1 : 0);
+}
+
+// The record of a conversion, segment or changed-segment request.
+InputParams NormalInput(uint32_t mode, const std::string& input, const std::string& romaji,
+                        const std::string& kana, const short* typedPerKana) {
+  InputParams in;
+  in.mode = mode;
+  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
+  return in;
+}
+
 // A first candidate of 256 bytes or more is replaced by the kana forms.
 bool ApplyLongWordRule(InputParams* input, CandidateParams* params) {
   if (params->mainList.empty() || params->mainList.front().word.size() < 256) return false;
@@ -70,6 +85,13 @@ std::string Sentence(const ConverterParams& result) {
 
 unsigned PosId(const ConverterParams& result) { return result.latticeProperty & 0xfff; }
 
+// The immediate request's choice among the converter's results.
+const unsigned kMarkedPosId = 44;
+const unsigned long long kSingleSegmentMargin = 2500;
+const unsigned long long kMargin = 500;
+
+bool IsContentPos(unsigned pos) { return pos >= 1 && pos <= 408; }
+
 }  // namespace
 
 int SplitForTypedPosition(const std::string& reading, const short* typedPerKana,
@@ -85,17 +107,48 @@ int SplitForTypedPosition(const std::string& reading, const short* typedPerKana,
   return 0;
 }
 
-CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std::string& kana,
+InputParams PredictionInput(const std::string& kana, const std::string& precedingText,
+                            unsigned short contextId) {
+  InputParams input;
+  input.lookupReading = kana;
+  input.precedingText = precedingText;
+  input.contextId = contextId;
+  return input;
+}
+
+std::vector<ConverterParams*> ChooseImmediateResults(const std::vector<ConverterParams*>& results,
+                                                    CandidateParams* params) {
+  std::vector<ConverterParams*> chosen;
+  if (results.empty()) return chosen;
+  unsigned lowest = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const ConverterParams* result = results[i];
+    if (i == 0 || result->cost < lowest) lowest = result->cost;
+    if (PosId(*result) == kMarkedPosId) {
+      const std::string sentence = Sentence(*result);
+      for (CandidateWord& c : params->mainList) {
+        if (c.word == sentence) c.termProperty |= kMarkedPosId;
+      }
+    }
+  }
+  const bool one = results[0]->singleSegment != 0;
+  const bool ok = IsContentPos(PosId(*results[0]));
+  const unsigned long long margin = one ? kSingleSegmentMargin : kMargin;
+  for (ConverterParams* result : results) {
+    if (result->cost <= lowest + margin || (one && ok && IsContentPos(PosId(*result)))) {
+      chosen.push_back(result);
+    }
+  }
+  return chosen;
+}
+
+CandidateList* InnerGetPredictCandidateList(const std::string&, const std::string& kana,
                                             const std::string& precedingText,
                                             unsigned short contextId) {
   CandidateList* list = NewList(0);
   if (kana.empty() || precedingText.empty()) return list;
-  InputParams input;
+  InputParams input = PredictionInput(kana, precedingText, contextId);
   CandidateParams params;
-  Preprocesser::PreprocessPredict(&input, romaji, kana, precedingText);
-  input.lookupReading = kana;
-  input.precedingText = precedingText;
-  input.contextId = contextId;
   SysDictInputedPredictionRewriter::Rewriter(&input, &params);
   StrategyDictInputedPredictionRewriter::Rewriter(&input, &params);
   InputedPredictionKaomojiRewriter::Rewriter(&input, &params);
@@ -108,16 +161,11 @@ CandidateList* InnerGetPredictCandidateList(const std::string& romaji, const std
 CandidateList* InnerGetConvertedCandidateList(const std::string& input, const std::string& romaji,
                                               const std::string& kana,
                                               const short* typedPerKana) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
   lastConvertedRomaji = romaji;
-  InputParams in;
+  InputParams in = NormalInput(kInputModeConvert, input, romaji, kana, typedPerKana);
   CandidateParams params;
-  in.mode = kInputModeConvert;
-  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
 
   int r = AbbreviationRewriter::Rewriter(&in, &params);
   if (Props().englishCandidates != 0 && r == 0) r = RewriteEnglishCandidate(&in, &params);
@@ -140,15 +188,10 @@ CandidateList* InnerGetConvertedCandidateList(const std::string& input, const st
 CandidateList* InnerGetBunsetsuCandidateList(const std::string& input, const std::string& romaji,
                                              const std::string& kana, const short* typedPerKana,
                                              const std::string& given) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
-  InputParams in;
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
+  InputParams in = NormalInput(kInputModeSegment, input, romaji, kana, typedPerKana);
   CandidateParams params;
-  in.mode = kInputModeSegment;
-  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
 
   GetBunsetsuCandidate(&in, &params);
   if (!given.empty()) PushGivenCandidate(&in, &params, given);
@@ -176,15 +219,10 @@ CandidateList* InnerGetChangeBunsetsuCandidateList(const std::string& input,
                                                    const std::string& kana,
                                                    const short* typedPerKana,
                                                    unsigned typedPosition) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
-  InputParams in;
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
+  InputParams in = NormalInput(kInputModeChangeSegment, input, romaji, kana, typedPerKana);
   CandidateParams params;
-  in.mode = kInputModeChangeSegment;
-  Preprocesser::PreprocessNormal(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
 
   const int split = SplitForTypedPosition(in.lookupReading, in.typedPerKana.data(),
                                           in.typedPerKana.size(), typedPosition);
@@ -202,11 +240,8 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
                                               const std::string& previousReading,
                                               const std::string& previousText,
                                               unsigned short previousId) {
-  CandidateList* list = NewList(0);
-  if (romaji.empty() || kana.empty()) {
-    list->ret = -1;
-    return list;
-  }
+  CandidateList* list = NewRequestList(romaji, kana);
+  if (list->ret != 0) return list;
   InputParams in;
   CandidateParams params;
   Preprocesser::PreprocessImmediate(&in, input, romaji, kana, typedPerKana, KanaCount(kana));
@@ -225,32 +260,11 @@ CandidateList* InnerGetImmediateCandidateList(const std::string& input, const st
   if (p.immediateConversion != 0 || p.immediateDictCandidates != 0) {
     std::vector<ConverterParams*> results;
     GetConverterResult(&in, history, &results, false, 0, oneGramCost);
-    unsigned lowest = 0;
-    for (size_t i = 0; i < results.size(); ++i) {
-      const ConverterParams* result = results[i];
-      if (i == 0 || result->cost < lowest) lowest = result->cost;
-      if (PosId(*result) == 44) {
-        const std::string sentence = Sentence(*result);
-        for (CandidateWord& c : params.mainList) {
-          if (c.word == sentence) c.termProperty |= 0x2c;
-        }
-      }
-    }
-    if (!results.empty()) {
-      const bool one = results[0]->singleSegment != 0;
-      const unsigned firstPos = PosId(*results[0]);
-      const bool ok = firstPos >= 1 && firstPos <= 408;
-      BunsetsuSeiri(&in, results[0], &params);
-      const unsigned margin = one ? 2500 : 500;
-      for (ConverterParams* result : results) {
-        const unsigned pos = PosId(*result);
-        if (static_cast<unsigned long long>(result->cost) <=
-                static_cast<unsigned long long>(lowest) + margin ||
-            (one && ok && pos >= 1 && pos <= 408)) {
-          UserPreferencer::GetUserPreferenceStyle(result, &g_kanavo_shell_properties);
-          GetSentenceCandidate(&in, result, &params, 2);
-        }
-      }
+    const std::vector<ConverterParams*> chosen = ChooseImmediateResults(results, &params);
+    if (!results.empty()) BunsetsuSeiri(&in, results[0], &params);
+    for (ConverterParams* result : chosen) {
+      UserPreferencer::GetUserPreferenceStyle(result, &g_kanavo_shell_properties);
+      GetSentenceCandidate(&in, result, &params, 2);
     }
     for (ConverterParams* result : results) delete result;
   }

@@ -309,6 +309,19 @@ TEST_F(ShellQueryTest, PredictionNeedsKanaAndPrecedingText) {
   }
 }
 
+TEST(PredictionInput, HoldsOnlyTheCommittedWord) {
+  const InputParams input = kanavoshell::PredictionInput("きょう", "今日", 550);
+  EXPECT_EQ("きょう", input.lookupReading);
+  EXPECT_EQ("今日", input.precedingText);
+  EXPECT_EQ(550, input.contextId);
+  EXPECT_EQ(0u, input.mode);
+  for (const std::string* field : {&input.input, &input.romaji, &input.kana, &input.romajiCopy,
+                                   &input.conversionReading}) {
+    EXPECT_TRUE(field->empty()) << *field;
+  }
+  EXPECT_TRUE(input.typedPerKana.empty());
+}
+
 TEST_F(ShellQueryTest, EnglishKeyboardCompletesWords) {
   g_kanavo_shell_properties.inputMode = 1;
   const std::vector<std::string> words = Words(GetEngCandidateList("hel", 0));

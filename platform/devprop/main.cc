@@ -15,17 +15,22 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage text: on the standard output when asked for (status 0), else on
+// the standard error stream (status 2).
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: devprop get NAME [DEFAULT]\n"
                "       devprop set NAME VALUE\n"
                "       devprop list\n");
-  return 2;
+  return asked ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return Usage(true);
+  }
   platform::RequireDeviceRoot("devprop");
   if (argc < 2) return Usage();
   std::string cmd = argv[1];

@@ -1,6 +1,7 @@
 #include "platform/testing/device_sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -202,12 +203,13 @@ std::string DeviceSandbox::GetProperty(const std::string& name) const {
 
 pid_t DeviceSandbox::Spawn(const std::string& program, const std::vector<std::string>& args,
                            const std::string& out_path, const std::string& err_path,
-                           const std::string& stdin_path) const {
+                           const std::string& stdin_path, bool unprivileged) const {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "DEVICE_ROOT=", 12) != 0) env_strings.push_back(*e);
   }
-  env_strings.push_back("DEVICE_ROOT=" + root_);
+  // An unprivileged run reaches the tree from its working directory only.
+  env_strings.push_back("DEVICE_ROOT=" + (unprivileged ? std::string(".") : root_));
   for (const auto& kv : env_) env_strings.push_back(kv.first + "=" + kv.second);
 
   std::vector<char*> argv;
@@ -229,7 +231,19 @@ pid_t DeviceSandbox::Spawn(const std::string& program, const std::vector<std::st
     dup2(out, 1);
     dup2(err, 2);
     if (chdir(root_.c_str()) != 0) _exit(127);
-    execve(program.c_str(), argv.data(), envp.data());
+    if (!unprivileged) {
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    // Opened while the directories above it may still be searched; run
+    // from the descriptor.
+    int exe = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (exe < 0) _exit(127);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+                           setuid(kUnprivilegedId) != 0)) {
+      _exit(126);
+    }
+    fexecve(exe, argv.data(), envp.data());
     _exit(127);
   }
   return pid;
@@ -245,6 +259,17 @@ RunResult DeviceSandbox::Run(const std::string& program, const std::vector<std::
     std::ofstream(stdin_path, std::ios::binary) << stdin_text;
   }
   RunningProgram p(Spawn(program, args, base + ".out", base + ".err", stdin_path), base + ".out",
+                   base + ".err");
+  return p.Wait(limit);
+}
+
+RunResult DeviceSandbox::RunUnprivileged(const std::string& program,
+                                         const std::vector<std::string>& args,
+                                         std::chrono::milliseconds limit) const {
+  if (chmod(root_.c_str(), 0755) != 0) Fail("chmod " + root_);
+  int n = ++serial_;
+  std::string base = root_ + "/.run" + std::to_string(n);
+  RunningProgram p(Spawn(program, args, base + ".out", base + ".err", "", true), base + ".out",
                    base + ".err");
   return p.Wait(limit);
 }

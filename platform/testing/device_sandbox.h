@@ -100,13 +100,22 @@ class DeviceSandbox {
   // Starts `program` in the background.
   RunningProgram Start(const std::string& program, const std::vector<std::string>& args) const;
 
+  // Runs `program` like Run, as the unprivileged user kUnprivilegedId when
+  // this process is root (root ignores file modes), else as this user. It
+  // holds wherever the program and the tree lie: the program is opened and
+  // the tree entered before privileges drop, and DEVICE_ROOT is then ".".
+  // Opens the tree's root to others.
+  static constexpr uid_t kUnprivilegedId = 65534;
+  RunResult RunUnprivileged(const std::string& program, const std::vector<std::string>& args,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
   // Polls `done` every few milliseconds until it holds or `limit` passes.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
  private:
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
               const std::string& out_path, const std::string& err_path,
-              const std::string& stdin_path) const;
+              const std::string& stdin_path, bool unprivileged = false) const;
 
   std::string root_;
   std::map<std::string, std::string> env_;

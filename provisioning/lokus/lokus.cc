@@ -107,10 +107,10 @@ int lokus_init() {
 }
 
 bool lokus_parse_preset(const char* data, int size, char code[4], int* length) {
-  if (data == nullptr || size < 2 || size > 3) return false;
+  if (data == nullptr || size < 2 || size > kMarkerMax) return false;
   int n = size;
   if (data[n - 1] == '\n') --n;
-  if (n < 2) return false;
+  if (n < 2 || n > 3) return false;
   for (int i = 0; i < n; ++i) {
     char c = data[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
@@ -127,10 +127,11 @@ int lokus_entry(const char* /*name*/, LokusPrivate* priv) {
   if (fd < 0) {
     LOKUS_LOG("[Lokus] [Lokus] open /fac/LOKUS failed!");
   } else {
-    char buf[3];
+    // One byte more than a marker may hold, to tell a longer one.
+    char buf[kMarkerMax + 1];
     ssize_t n = read(fd, buf, sizeof(buf));
     close(fd);
-    if (n == 2 || n == 3) {
+    if (n >= 2) {
       char code[4];
       int length = 0;
       if (lokus_parse_preset(buf, static_cast<int>(n), code, &length)) {

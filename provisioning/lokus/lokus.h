@@ -48,8 +48,10 @@ int lokus_entry(const char* name, LokusPrivate* priv);
 void* lokus_auto_thread(void* priv);
 void* lokus_manual_thread(void* priv);
 
-// Checks a marker's bytes (2 or 3 were read): a trailing newline is dropped
-// and 2 or 3 ASCII letters remain. Fills `code` (NUL-terminated) and `length`.
+// Longest marker: a code of 3 letters and a newline.
+inline constexpr int kMarkerMax = 4;
+// Checks a marker's bytes (the whole file): 2 or 3 ASCII letters, with or
+// without a trailing newline. Fills `code` (NUL-terminated) and `length`.
 bool lokus_parse_preset(const char* data, int size, char code[4], int* length);
 
 // How the set sequence ended.

@@ -11,7 +11,7 @@
 namespace lokus {
 namespace {
 
-TEST(PresetCode, AcceptsTwoOrThreeLettersOnly) {
+TEST(PresetCode, AcceptsTwoOrThreeLettersWithAnOptionalNewlineOnly) {
   struct Case {
     std::string bytes;
     bool ok;
@@ -20,7 +20,8 @@ TEST(PresetCode, AcceptsTwoOrThreeLettersOnly) {
       {"us", true, "us"},   {"uae", true, "uae"}, {"US", true, "US"},  {"us\n", true, "us"},
       {"u\n", false, ""},   {"u", false, ""},     {"", false, ""},     {"u1", false, ""},
       {"../", false, ""},   {"u s", false, ""},   {"us\r", false, ""}, {std::string("u\0s", 3), false, ""},
-      {"\n\n", false, ""},  {"usa\n", false, ""},
+      {"\n\n", false, ""},  {"usa\n", true, "usa"}, {"gbrx", false, ""}, {"gbrx\n", false, ""},
+      {"us\n\n", false, ""}, {"gbrxy", false, ""}, {"uaeuae", false, ""},
   };
   for (const Case& c : cases) {
     char code[4] = "zzz";

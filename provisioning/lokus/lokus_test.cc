@@ -152,7 +152,7 @@ TEST_F(LokusProgram, PresetCodeIsAppliedWithoutTheCountryScreen) {
 }
 
 TEST_F(LokusProgram, MarkerWithoutACodeLeadsToTheCountryScreen) {
-  const char* markers[] = {"", "u", "u\n", "1a", "../", "-"};
+  const char* markers[] = {"", "u", "u\n", "1a", "../", "-", "gbrx"};
   for (const char* m : markers) {
     SCOPED_TRACE(std::string("marker \"") + m + "\"");
     box_.Remove("/dev/graphics/fb0.pans");

@@ -207,32 +207,16 @@ TEST_F(WifiRegionProgram, ReadOnlyRecordReportsWriteFailure) {
   box_.SetProperty("ro.product.countrycode", "jp");
   ASSERT_EQ(chmod(box_.Path(kRecord).c_str(), 0444), 0);
 
-  auto check = [&]() -> bool {
-    RunResult r = Run();
-    return r.exited && r.exit_code == 0 &&
-           r.out == "ZarnexWifiChannel nvram read wifi data successfully\n"
-                    "ZarnexWifiChannel set wifi country code as JP\n"
-                    "ZarnexWifiChannel nvram write wifi data failed\n"
-                    "ZarnexWifiChannel update_thread: Exit\n"
-                    "ZarnexWifiChannel Done\n" &&
-           r.err.find("D/ZarnexWifiChannel : nvram error open = -1") != std::string::npos;
-  };
-  if (geteuid() != 0) {
-    EXPECT_TRUE(check());
-  } else {
-    // The unprivileged child writes its run's output files into the root.
-    ASSERT_EQ(chmod(box_.root().c_str(), 0777), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-      _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  RunResult r = box_.RunUnprivileged(WIFIREGION_BIN, {});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "ZarnexWifiChannel nvram read wifi data successfully\n"
+            "ZarnexWifiChannel set wifi country code as JP\n"
+            "ZarnexWifiChannel nvram write wifi data failed\n"
+            "ZarnexWifiChannel update_thread: Exit\n"
+            "ZarnexWifiChannel Done\n");
+  EXPECT_NE(r.err.find("D/ZarnexWifiChannel : nvram error open = -1"), std::string::npos) << r.err;
   EXPECT_EQ(box_.ReadFile(kRecord), before);
 }
 

@@ -71,6 +71,15 @@ struct FusionContext {
   float soft_iron[9];
   uint8_t tilt_zone_enable;
   uint8_t hold_counter;
+  // An accelerometer sample has been taken since set-up; the compass and
+  // virtual-gyroscope inputs (latest, previous) hold such samples; the
+  // compass has computed an orientation since it was switched on.
+  uint8_t acc_sampled;
+  uint8_t compass_acc_valid;
+  uint8_t compass_prev_valid;
+  uint8_t orientation_valid;
+  uint8_t vgyro_acc_valid;
+  uint8_t vgyro_prev_valid;
   FusionHooks hooks;
 
   // Modules and path samples.

@@ -83,7 +83,7 @@ void reset_mag_times(FusionContext* c) {
 Vec3 vec_of(const int16_t v[3]) { return Vec3{v[0], v[1], v[2]}; }
 
 void virtual_gyro_step(FusionContext* c, int16_t spread, bool disturbed) {
-  if (!c->vgyro_enable || !c->vgyro_ready) return;
+  if (!c->vgyro_enable || !c->vgyro_ready || !c->vgyro_prev_valid) return;
   if (disturbed || spread <= 10) return;
   CompassState* g = &c->vgyro;
   dynamic_update(&g->acc_filter, c->vgyro_prev_acc, spread, 2);
@@ -233,6 +233,9 @@ int fusion_lib_context_init(uint8_t acc_variant, uint8_t mag_variant) {
   c->linear_acc = Vec3{0, 0, 0};
   c->acc_data_ready = c->acc_calib_tick = 0;
   c->mag_data_ready = c->mag_calib_tick = 0;
+  c->acc_sampled = 0;
+  c->compass_acc_valid = c->compass_prev_valid = c->orientation_valid = 0;
+  c->vgyro_acc_valid = c->vgyro_prev_valid = 0;
   reset_acc_times(c);
   reset_mag_times(c);
   return rc;
@@ -450,6 +453,11 @@ int fusion_lib_set_soft_iron(float m11, float m12, float m13, float m21,
 
 int fusion_lib_enable_compass(uint8_t flag) {
   g_ctx.compass_enable = flag;
+  if (flag == 0) {
+    // Switched on again, the compass waits for new samples.
+    g_ctx.compass_acc_valid = g_ctx.compass_prev_valid = 0;
+    g_ctx.orientation_valid = 0;
+  }
   if (flag == 1) {
     g_ctx.compass.acc_filter.threshold = tilfusion::acc_noise_threshold();
     g_ctx.compass.mag_filter.threshold = tilfusion::mag_noise_threshold();
@@ -470,6 +478,7 @@ int fusion_lib_set_compass_filter_threshold(int32_t threshold) {
 
 int fusion_lib_enable_virtual_gyro(uint8_t flag) {
   g_ctx.vgyro_enable = flag;
+  if (flag == 0) g_ctx.vgyro_acc_valid = g_ctx.vgyro_prev_valid = 0;
   if (flag == 1) {
     g_ctx.vgyro.acc_filter.threshold = tilfusion::acc_noise_threshold();
     g_ctx.vgyro.mag_filter.threshold = tilfusion::mag_noise_threshold();
@@ -508,6 +517,7 @@ int fusion_lib_process(int32_t time_ms, const int16_t acc[3],
           apply_offset(c->acc_mg, c->acc_cal.offset, c->acc_offset_mode);
       c->acc_smoothed = smoothing_update(&c->acc_smooth, c->acc_calibrated);
       if (c->acc_adaptive_enable) adaptive_update(&c->acc_adaptive, c->acc_calibrated);
+      c->acc_sampled = 1;
     }
   }
 
@@ -536,7 +546,9 @@ int fusion_lib_process(int32_t time_ms, const int16_t acc[3],
     c->compass_ready = latch;
     if (latch) {
       c->compass_prev_acc = c->compass_acc;
+      c->compass_prev_valid = c->compass_acc_valid;
       c->compass_acc = c->acc_calibrated;
+      c->compass_acc_valid = c->acc_sampled;
       c->compass_mag = c->mag_calibrated;
     }
   }
@@ -545,7 +557,9 @@ int fusion_lib_process(int32_t time_ms, const int16_t acc[3],
     c->vgyro_ready = latch;
     if (latch) {
       c->vgyro_prev_acc = c->vgyro_acc;
+      c->vgyro_prev_valid = c->vgyro_acc_valid;
       c->vgyro_acc = c->acc_calibrated;
+      c->vgyro_acc_valid = c->acc_sampled;
       c->vgyro_mag = c->mag_calibrated;
     }
   }
@@ -564,10 +578,14 @@ int fusion_lib_process(int32_t time_ms, const int16_t acc[3],
   if (c->mag_calib_tick) magcal_step(&c->mag_cal, c->mag_soft_iron, still, hold != 0);
   bool disturbed = c->mag_cal.disturbed != kMagUsable;
 
-  // 9.-10. Orientation.
+  // 9.-10. Orientation, once the previous accelerometer sample is a real
+  // one: the first step after start-up or switch-on waits.
+  bool compass_step = c->compass_enable != 0 && c->compass_ready != 0 &&
+                      c->compass_prev_valid != 0;
   fusion_step_compass(&c->compass, &c->hold_counter, c->compass_enable != 0,
                       c->compass_prev_acc, c->compass_mag, spread, disturbed,
-                      c->compass_ready != 0);
+                      compass_step);
+  if (compass_step) c->orientation_valid = 1;
   virtual_gyro_step(c, spread, disturbed);
 
   // 11. Linear acceleration.
@@ -608,7 +626,7 @@ int fusion_lib_get_orientation(int16_t out[3]) {
   out[0] = g_ctx.compass.angles.azimuth;
   out[1] = g_ctx.compass.angles.pitch;
   out[2] = g_ctx.compass.angles.roll;
-  return 0;
+  return g_ctx.orientation_valid ? 0 : 1;
 }
 
 }  // extern "C"

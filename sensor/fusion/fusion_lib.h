@@ -87,7 +87,9 @@ int fusion_lib_process(int32_t time_ms, const int16_t acc[3],
 int fusion_lib_get_acc(float out[3]);
 // Calibrated magnetic field in 1/4 microtesla.
 int fusion_lib_get_mag(int16_t out[3]);
-// Azimuth, pitch and roll in radians * 4096.
+// Azimuth, pitch and roll in radians * 4096. Returns 1 (the angles are not
+// an orientation) until the compass has computed one since it was switched
+// on.
 int fusion_lib_get_orientation(int16_t out[3]);
 
 #ifdef __cplusplus

@@ -404,6 +404,59 @@ TEST_F(FusionLibTest, VirtualGyroRunsOnlyWhileMoving) {
   EXPECT_NEAR(ctx_->vgyro_hist[0][kVirtualGyroHistory - 1], 16384, 400);
 }
 
+// The compass works on the accelerometer sample of the step before: no
+// orientation exists until that sample is a real one.
+TEST_F(FusionLibTest, FirstOrientationWaitsForAnAccelerometerSample) {
+  DaemonSetup();
+  const Vec3 flat{0, 0, 256};
+  const Vec3 field{0, 90, -156};
+  int16_t o[3];
+  EXPECT_EQ(fusion_lib_get_orientation(o), 1) << "nothing computed yet";
+  ASSERT_EQ(Process(0, flat, field), 0);
+  EXPECT_EQ(fusion_lib_get_orientation(o), 1) << "the first step has no previous sample";
+  ASSERT_EQ(Process(100, flat, field), 0);
+  ASSERT_EQ(fusion_lib_get_orientation(o), 0);
+  EXPECT_NEAR(o[1], 0, 20) << "flat, not on its side";
+  EXPECT_NEAR(o[2], 0, 20);
+
+  // Switched off and on, the compass waits for new samples again.
+  fusion_lib_enable_compass(0);
+  fusion_lib_enable_compass(1);
+  EXPECT_EQ(fusion_lib_get_orientation(o), 1);
+  Process(200, flat, field);
+  EXPECT_EQ(fusion_lib_get_orientation(o), 1);
+  Process(300, flat, field);
+  EXPECT_EQ(fusion_lib_get_orientation(o), 0);
+
+  // Without the accelerometer path there is never an orientation.
+  SetUp();
+  DaemonSetup();
+  fusion_lib_set_acc_mode(0);
+  for (int32_t t = 0; t < 2000; t += 100) Process(t, flat, field);
+  EXPECT_EQ(fusion_lib_get_orientation(o), 1);
+}
+
+TEST_F(FusionLibTest, CompassTakesThePreviousAccelerometerSample) {
+  DaemonSetup();
+  const Vec3 field{0, 90, -156};
+  int32_t t = 0;
+  for (int i = 0; i < 40; ++i, t += 100) Process(t, Vec3{0, 0, 256}, field);
+  int16_t settled[3];
+  ASSERT_EQ(fusion_lib_get_orientation(settled), 0);
+  // Tilted by 30 degrees: the step that brings the sample still computes
+  // from the flat one; the step after it moves.
+  const Vec3 tilted{0, 128, 222};
+  Process(t, tilted, field);
+  t += 100;
+  int16_t o[3];
+  fusion_lib_get_orientation(o);
+  EXPECT_EQ(o[1], settled[1]);
+  EXPECT_EQ(o[2], settled[2]);
+  Process(t, tilted, field);
+  fusion_lib_get_orientation(o);
+  EXPECT_LT(o[1], settled[1] - 100) << "pitch turns towards -30 degrees";
+}
+
 // A flat or tilted device turning about the vertical: the reported azimuth
 // follows the heading once the compass filters settle.
 TEST_F(FusionLibTest, OrientationFollowsSyntheticRotation) {

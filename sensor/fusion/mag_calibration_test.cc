@@ -92,6 +92,36 @@ TEST_F(MagCalibrationTest, StillOrHeldDeviceAcceptsNothing) {
   }
 }
 
+// A sample is accepted only when it moved past the movement limit on every
+// axis: a field that keeps one axis fixed gives at most the first sample.
+TEST_F(MagCalibrationTest, AcceptanceNeedsMovementOnAllThreeAxes) {
+  struct Case {
+    const char* name;
+    int fixed;  // the axis that does not move, -1: none
+    bool many;
+  } cases[] = {{"x fixed", 0, false}, {"y fixed", 1, false}, {"z fixed", 2, false},
+               {"all move", -1, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    int accepted = 0;
+    for (int t = 0; t < 300; ++t) {
+      // A slow turn: about 20 units between neighbouring samples.
+      double lam = 0.1 * t;
+      int16_t v[3] = {static_cast<int16_t>(200 + 180 * std::cos(lam)),
+                      static_cast<int16_t>(-120 + 180 * std::sin(lam)),
+                      static_cast<int16_t>(80 + 150 * std::sin(0.7 * lam))};
+      if (c.fixed >= 0) v[c.fixed] = 60;
+      magcal_step(&m_, Vec3{v[0], v[1], v[2]}, false, false);
+      accepted += m_.accepted;
+    }
+    if (c.many) {
+      EXPECT_GT(accepted, 20) << c.name;
+    } else {
+      EXPECT_LE(accepted, 1) << c.name;
+    }
+  }
+}
+
 TEST_F(MagCalibrationTest, WarmUpStepsAreAlwaysUsable) {
   for (int i = 0; i < 4; ++i) {
     magcal_step(&m_, Vec3{6000, 0, 0}, false, false);

@@ -27,8 +27,10 @@ namespace {
 
 constexpr const char kFb[] = "/dev/graphics/fb0";
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage text: on the standard output when asked for (status 0), else on
+// the standard error stream (status 2).
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: devsim init\n"
                "       devsim fb-create [XRES YRES]\n"
                "       devsim input-create NAME\n"
@@ -36,7 +38,7 @@ int Usage() {
                "       devsim event N TYPE CODE VALUE\n"
                "       devsim pans\n"
                "       devsim png OUT.png [SEQ]\n");
-  return 2;
+  return asked ? 0 : 2;
 }
 
 bool ParseInt(const char* s, long* out) {
@@ -156,6 +158,9 @@ int Png(const char* out, const char* seq_arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return Usage(true);
+  }
   platform::RequireDeviceRoot("devsim");
   if (argc < 2) return Usage();
   std::string cmd = argv[1];

@@ -58,14 +58,18 @@ void RenderGlyph(FT_Face face, uint32_t ucs, int glyph, int baseline, std::vecto
   }
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: fontgen FONT_FILE OUT_FILE [--size PIXELS] [--baseline ROW] [--face N]\n");
-  return 2;
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
+               "usage: fontgen FONT_FILE OUT_FILE [--size PIXELS] [--baseline ROW] [--face N]\n");
+  return asked ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return Usage(true);
+  }
   if (argc < 3) return Usage();
   int size = 22, baseline = 20, face_index = 0;
   for (int i = 3; i + 1 < argc; i += 2) {

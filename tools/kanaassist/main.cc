@@ -1,6 +1,7 @@
 // kanaassist ROMAJI...: for each argument prints one line
 // "<romaji>\t<hiragana>\t<typed count of each kana>".
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "ime/base/kana_assist.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s ROMAJI...\n", argv[0]);
-    return 2;
+  const bool asked =
+      argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  if (argc < 2 || asked) {
+    std::fprintf(asked ? stdout : stderr, "usage: %s ROMAJI...\n", argv[0]);
+    return asked ? 0 : 2;
   }
   if (kanavoassist::KanavoAssistInitialize() != 0) {
     std::fprintf(stderr, "cannot set up the kana schemes\n");

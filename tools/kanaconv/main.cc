@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -31,12 +32,12 @@
 
 namespace {
 
-int Usage(const char* program) {
-  std::fprintf(stderr,
+int Usage(const char* program, bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: %s [-k N] [-s END:FLAG,...] [-H READING:TEXT:POS]... [-r] [-c] [-e] "
                "DIR READING\n",
                program);
-  return 2;
+  return asked ? 0 : 2;
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
   std::vector<int> flags;
   HistoryInfoString history;
   bool romaji = false;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return Usage(argv[0], true);
+  }
   int opt;
   while ((opt = getopt(argc, argv, "k:s:H:rce")) != -1) {
     switch (opt) {

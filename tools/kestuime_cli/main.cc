@@ -1,6 +1,7 @@
 // kestuime_cli: a line-oriented client of the engine library. It starts the
 // engine on a system-dictionary directory and a user directory, then reads
 // commands from standard input and prints the lists the engine returns.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,11 +26,16 @@ namespace {
 using kanavoshell::CandidateInfo;
 using kanavoshell::CandidateList;
 
+// Term property of an added term when none is given: the system lexicon's general noun.
+constexpr unsigned long kNounProperty = 464;
+
 const char kUsage[] =
     "usage: kestuime_cli [--help] SYSDICT_DIR USER_DIR [SUBDICT_FILE...]\n"
     "\n"
     "Starts the engine, then reads one command a line from standard input\n"
     "(with a prompt when it is a terminal). A line of plain romaji converts it.\n"
+    "USER_DIR (learning and custom terms) is created when it does not exist; while\n"
+    "another process uses it, learning and edits fail (-1) and queries work.\n"
     "Every query has a romaji form and a kana form (name with -kana).\n"
     "\n"
     "Queries:\n"
@@ -53,7 +59,7 @@ const char kUsage[] =
     "  clear                             clear all learned data\n"
     "\n"
     "Custom dictionary (-en forms use the English one):\n"
-    "  add READING WORD [PROPERTY]       add a term (property default 550)\n"
+    "  add READING WORD [PROPERTY]       add a term (property default 464, a noun)\n"
     "  remove READING WORD               delete a term\n"
     "  rename OLD_READING OLD_WORD NEW_READING NEW_WORD\n"
     "                                    change a term\n"
@@ -204,7 +210,7 @@ void Client::Custom(const std::string& verb, const std::vector<std::string>& arg
     return t;
   };
   if (verb == "add") {
-    unsigned long property = 550;
+    unsigned long property = kNounProperty;
     if ((args.size() != 3 && args.size() != 4) ||
         (args.size() == 4 && !ParseNumber(args[3], UINT32_MAX, &property))) {
       std::cerr << "usage: " << args[0] << " READING WORD [PROPERTY]\n";
@@ -227,7 +233,7 @@ void Client::Custom(const std::string& verb, const std::vector<std::string>& arg
     // The new term keeps the old one's property.
     std::vector<CustomTerm> all;
     GetAllCustomTerm(all, japanese);
-    CustomTerm old = term(args[1], args[2], 550);
+    CustomTerm old = term(args[1], args[2], kNounProperty);
     for (const CustomTerm& t : all) {
       if (t.reading == old.reading && t.word == old.word) old = t;
     }
@@ -393,12 +399,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < subCount; ++i) {
     std::memcpy(&block[width * static_cast<size_t>(i)], argv[i + 3], std::strlen(argv[i + 3]));
   }
+  // The engine creates a missing user directory; say which happened.
+  struct stat st;
+  const bool existed = stat(argv[2], &st) == 0;
   const int r = KanavoShellInitialize(argv[1], argv[2], subCount > 0 ? block.data() : nullptr,
                                       subCount, static_cast<int>(width));
   if (r != 0) {
-    std::cerr << "kestuime_cli: engine start-up failed with " << r << '\n';
+    std::cerr << "kestuime_cli: engine start-up failed with " << r;
+    if (!existed && stat(argv[2], &st) != 0) {
+      std::cerr << ": the user directory " << argv[2] << " does not exist and could not be created";
+    }
+    std::cerr << '\n';
     return 1;
   }
+  if (!existed) std::cerr << "kestuime_cli: created the user directory " << argv[2] << '\n';
   const bool terminal = isatty(STDIN_FILENO) != 0;
   if (terminal) {
     std::cout << "Type romaji and press Enter to convert it; \"help\" lists the commands, "

@@ -160,18 +160,20 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+constexpr const char kUsage[] =
+    "usage: msensor_sim [--device PATH] [--records PATH] [--requests PATH]\n"
+    "                   [--sysfs-log PATH] [--truth PATH]\n"
+    "                   [--script FILE|-] [STEP...]\n"
+    "Paths are device paths (under DEVICE_ROOT); --script takes a host path.\n"
+    "Steps, one per argument, line or ';'-separated: sleep MS, wait_request,\n"
+    "wait_file PATH, mflag V, oflag V, mdelay MS, odelay MS, event MASK,\n"
+    "fail REQ ERRNO [N], clear_fail [REQ], exit (REQ: event mflag oflag delay data);\n"
+    "motion: pose H P R MS, field UT DIP, hardiron X Y Z, noise MG UT, place A M,\n"
+    "seed N\n";
+
 [[noreturn]] void Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "msensor_sim: %s\n", why.c_str());
-  std::fprintf(stderr,
-               "usage: msensor_sim [--device PATH] [--records PATH] [--requests PATH]\n"
-               "                   [--sysfs-log PATH] [--truth PATH]\n"
-               "                   [--script FILE|-] [STEP...]\n"
-               "Paths are device paths (under DEVICE_ROOT); --script takes a host path.\n"
-               "Steps, one per argument, line or ';'-separated: sleep MS, wait_request,\n"
-               "wait_file PATH, mflag V, oflag V, mdelay MS, odelay MS, event MASK,\n"
-               "fail REQ ERRNO [N], clear_fail [REQ], exit (REQ: event mflag oflag delay data);\n"
-               "motion: pose H P R MS, field UT DIP, hardiron X Y Z, noise MG UT, place A M,\n"
-               "seed N\n");
+  std::fputs(kUsage, stderr);
   std::exit(2);
 }
 
@@ -765,6 +767,12 @@ class Simulator {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   platform::RequireDeviceRoot("msensor_sim");
   Options opt;
   std::string script_text;
@@ -796,8 +804,6 @@ int main(int argc, char** argv) {
       }
       script_text += ss.str();
       script_text += '\n';
-    } else if (a == "--help" || a == "-h") {
-      Usage("");
     } else if (a.rfind("--", 0) == 0) {
       Usage("unknown option " + a);
     } else {

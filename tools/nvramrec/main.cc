@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -15,12 +16,14 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage text: on the standard output when asked for (status 0), else on
+// the standard error stream (status 2).
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: nvramrec create ID SIZE COUNT [HEX]\n"
                "       nvramrec show ID\n"
                "       nvramrec get ID OFFSET LENGTH\n");
-  return 2;
+  return asked ? 0 : 2;
 }
 
 bool ParseInt(const char* text, int* out) {
@@ -76,6 +79,9 @@ bool ReadRecord(int id, std::string* bytes, int* size, int* count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return Usage(true);
+  }
   platform::RequireDeviceRoot("nvramrec");
   if (argc < 3) return Usage();
   std::string cmd = argv[1];

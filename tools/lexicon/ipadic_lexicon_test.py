@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Tests of ipadic_lexicon.py on small sources written here: the output, and
+missing, damaged and wrongly encoded sources."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ipadic_lexicon.py")
+
+IDS = [
+    "BOS/EOS,*,*,*,*,*,BOS/EOS",
+    "名詞,一般,*,*,*,*,*",
+    "助詞,格助詞,一般,*,*,*,が",
+    "動詞,自立,*,*,五段・カ行イ音便,基本形,*",
+    "動詞,自立,*,*,五段・カ行イ音便,連用形,*",
+    "助動詞,*,*,*,特殊・マス,基本形,*",
+    "記号,一般,*,*,*,*,*",
+    "名詞,数,*,*,*,*,*",
+    "名詞,接尾,助数詞,*,*,*,*",
+]
+
+CSV = {
+    "Noun.csv": ["猫,1,1,3000,名詞,一般,*,*,*,*,猫,ネコ,ネコ",
+                 "ネコ,1,1,2500,名詞,一般,*,*,*,*,ネコ,ネコ,ネコ",
+                 "テレビ,1,1,2800,名詞,一般,*,*,*,*,テレビ,テレビ,テレビ"],
+    "Postp.csv": ["が,2,2,500,助詞,格助詞,一般,*,*,*,が,ガ,ガ"],
+    "Verb.csv": ["書く,3,3,4000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク",
+                 "書き,4,4,4100,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ"],
+    "Auxil.csv": ["ます,5,5,300,助動詞,*,*,*,特殊・マス,基本形,ます,マス,マス"],
+    "Symbol.csv": ["＆,6,6,1000,記号,一般,*,*,*,*,＆,アンド,アンド"],
+    "Noun.number.csv": ["三,7,7,2000,名詞,数,*,*,*,*,三,サン,サン"],
+    "Suffix.csv": ["匹,8,8,1500,名詞,接尾,助数詞,*,*,*,匹,ヒキ,ヒキ"],
+}
+
+OWN = {
+    "phrases.txt": "0 が が\n1 ねこ|が 猫|が\n",
+    "symbols.txt": "かお (^_^) 9\n",
+    "everyday.txt": "ねこ 猫\n",
+    "supplement.txt": "びき 匹 ひき 匹\n",
+    "english.txt": "hello 3900 240\n",
+    "copyright": "Format: test\n\nFiles: *\nCopyright: the makers\nLicense: free\n use it\n",
+}
+
+
+class GeneratorTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.src = os.path.join(self.dir, "src")
+        os.mkdir(self.src)
+        for name in ("left-id.def", "right-id.def"):
+            self.write(name, "".join("%d %s\n" % (i, f) for i, f in enumerate(IDS)))
+        rows = ["%d %d" % (len(IDS), len(IDS))]
+        for r in range(len(IDS)):
+            for l in range(len(IDS)):
+                rows.append("%d %d %d" % (r, l, 100 * ((r + 2 * l) % 7) - 200))
+        self.write("matrix.def", "\n".join(rows) + "\n")
+        for name, lines in CSV.items():
+            self.write(name, "\n".join(lines) + "\n")
+        self.own = os.path.join(self.dir, "own")
+        os.mkdir(self.own)
+        for name, text in OWN.items():
+            with open(os.path.join(self.own, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        self.out = os.path.join(self.dir, "out")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def write(self, name, text, encoding="euc_jp"):
+        with open(os.path.join(self.src, name), "wb") as f:
+            f.write(text.encode(encoding))
+
+    def run_tool(self, out=None):
+        args = [sys.executable, TOOL, "--source", self.src,
+                "--copyright", os.path.join(self.own, "copyright"),
+                "--english", os.path.join(self.own, "english.txt"), "--english-words", ""]
+        for option in ("phrases", "symbols", "everyday", "supplement"):
+            args += ["--" + option, os.path.join(self.own, option + ".txt")]
+        args += ["-o", out or self.out]
+        return subprocess.run(args, capture_output=True, text=True)
+
+    def read(self, name):
+        with open(os.path.join(self.out, name), encoding="utf-8") as f:
+            return f.read()
+
+    def words(self):
+        out = {}
+        for line in self.read("dict.txt").splitlines():
+            if line.startswith("#"):
+                continue
+            reading, surface, cost, eid = line.split(" ")[:4]
+            out.setdefault((reading, reading if surface == "=" else surface), []).append(
+                (int(cost), int(eid)))
+        return out
+
+    def test_writes_every_source_file(self):
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for name in ("dict.txt", "kernel_dict.txt", "predict.txt", "strategy.txt", "matrix.txt",
+                     "onegram.txt", "english.txt", "pos_map.txt", "NOTICE"):
+            self.assertTrue(os.path.exists(os.path.join(self.out, name)), name)
+        words = self.words()
+        # Ids: a general noun 464, the verb's base form at its block start,
+        # its continuative form in the same block, a numeral 484.
+        self.assertEqual(words[("ねこ", "猫")][0][1], 464)
+        self.assertEqual(words[("かく", "書く")][0][1], 246)
+        self.assertIn(words[("かき", "書き")][0][1], range(246, 254))
+        self.assertEqual(words[("さん", "三")][0][1], 484)
+        self.assertEqual(words[("ひき", "匹")][0][1], 475)
+        self.assertEqual(words[("びき", "匹")][0], words[("ひき", "匹")][0])
+        # A katakana spelling of a reading with another one costs more than
+        # its source price suggests; one without competitor does not.
+        self.assertGreater(words[("ねこ", "ネコ")][0][0], words[("ねこ", "猫")][0][0])
+        # Readings are hiragana; symbols by name are strategy words only.
+        self.assertIn(("てれび", "テレビ"), words)
+        self.assertNotIn(("あんど", "＆"), words)
+        self.assertIn("あんど ＆ 10 - p", self.read("strategy.txt"))
+        # Every kana alone, so that a path always exists.
+        for kana in ("ぁ", "ゔ", "ー", "ヴ"):
+            self.assertIn((kana, kana), words, kana)
+        self.assertTrue(self.read("matrix.txt").splitlines()[2].startswith("ids 774"))
+        self.assertEqual(len(self.read("onegram.txt").splitlines()), 2 + 774)
+        self.assertIn("猫|が", self.read("predict.txt"))
+        self.assertIn("Copyright: the makers", self.read("NOTICE"))
+        costs = [int(line.split()[2]) for line in self.read("matrix.txt").splitlines()[3:]]
+        self.assertTrue(all(0 <= c < 65535 for c in costs))
+
+    def test_output_is_deterministic(self):
+        self.assertEqual(self.run_tool().returncode, 0)
+        first = {n: self.read(n) for n in os.listdir(self.out)}
+        self.assertEqual(self.run_tool().returncode, 0)
+        self.assertEqual(first, {n: self.read(n) for n in os.listdir(self.out)})
+
+    def baseline(self):
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.before = {n: self.read(n) for n in os.listdir(self.out)}
+
+    def assert_fails(self, message):
+        """After the damage: the message names the file (and line), the
+        earlier output stays as it was, nothing half-written is left, and a
+        new output directory is not created."""
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertIn(message, r.stderr)
+        self.assertEqual(self.before, {n: self.read(n) for n in os.listdir(self.out)})
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out", "own", "src"])
+        fresh = os.path.join(self.dir, "fresh")
+        self.assertEqual(self.run_tool(fresh).returncode, 1)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out", "own", "src"])
+
+    def test_missing_source_file(self):
+        self.baseline()
+        os.remove(os.path.join(self.src, "matrix.def"))
+        self.assert_fails("matrix.def: cannot read")
+
+    def test_damaged_word_list(self):
+        self.baseline()
+        lines = CSV["Noun.csv"][:1] + ["犬,1,1,3000,名詞,一般,*,*,*,*,犬,イヌ"]
+        self.write("Noun.csv", "\n".join(lines) + "\n")
+        self.assert_fails("Noun.csv:2: expected 13 fields, found 12")
+
+    def test_word_with_unknown_id(self):
+        self.baseline()
+        self.write("Noun.csv", "猫,1,99,3000,名詞,一般,*,*,*,*,猫,ネコ,ネコ\n")
+        self.assert_fails("Noun.csv:1: context id out of range")
+
+    def test_wrong_encoding(self):
+        self.baseline()
+        self.write("Verb.csv", "\n".join(CSV["Verb.csv"]) + "\n", encoding="utf-8")
+        self.assert_fails("Verb.csv:1: not EUC-JP text")
+
+    def test_matrix_missing_pair(self):
+        self.baseline()
+        with open(os.path.join(self.src, "matrix.def")) as f:
+            lines = f.read().splitlines()
+        self.write("matrix.def", "\n".join(lines[:-1]) + "\n")
+        self.assert_fails("matrix.def: 1 of 81 pairs missing")
+
+    def test_matrix_bad_line(self):
+        self.baseline()
+        with open(os.path.join(self.src, "matrix.def")) as f:
+            lines = f.read().splitlines()
+        lines[5] = "4 x 10"
+        self.write("matrix.def", "\n".join(lines) + "\n")
+        self.assert_fails("matrix.def:6: expected three numbers")
+
+    def test_matrix_size_differs_from_ids(self):
+        self.baseline()
+        with open(os.path.join(self.src, "matrix.def")) as f:
+            lines = f.read().splitlines()
+        lines[0] = "8 9"
+        self.write("matrix.def", "\n".join(lines) + "\n")
+        self.assert_fails("matrix.def:1: size 8 x 9 does not match the id files (9 x 9)")
+
+    def test_id_file_out_of_order(self):
+        self.baseline()
+        self.write("left-id.def", "".join("%d %s\n" % (i if i != 3 else 4, f)
+                                          for i, f in enumerate(IDS)))
+        self.assert_fails("left-id.def:4: id 4 out of order (expected 3)")
+
+    def test_phrase_piece_not_in_source(self):
+        self.baseline()
+        with open(os.path.join(self.own, "phrases.txt"), "a", encoding="utf-8") as f:
+            f.write("1 いぬ|が 犬|が\n")
+        self.assert_fails("phrases.txt:3: 'いぬ 犬' is not a word of the source")
+
+
+if __name__ == "__main__":
+    unittest.main()
