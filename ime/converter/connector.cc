@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "ime/base/region_seal.h"
+
 namespace {
 
 constexpr uint32_t kEmptyCacheKey = 0xffffffffu;
@@ -43,6 +45,35 @@ class Reader {
   size_t size_;
   size_t pos_ = 0;
 };
+
+// True when a sealed hash region holds a packed hash whose search stays
+// inside it for every key: a BDZ function over the Jenkins hash, laid out as
+//   algorithm, hash kind, seed, r, rank table size t (u32 each),
+//   t rank entries (u32), b (u8), g (3r 2-bit values, 4 to a byte),
+// with every vertex (below 3r) shifted by b landing inside the rank table,
+// then zero padding to 8 bytes and the seal.
+bool HashRegionIsSound(const unsigned char* region, size_t size) {
+  if (!regionseal::Check(region, size, kMatrixHashSealMagic)) return false;
+  const size_t contents = size - regionseal::kSealSize;
+  constexpr size_t kFixed = 5 * 4;
+  if (contents < kFixed) return false;
+  const uint32_t algorithm = LoadU32(region);
+  const uint32_t kind = LoadU32(region + 4);
+  const uint64_t r = LoadU32(region + 12);
+  const uint64_t ranks = LoadU32(region + 16);
+  if (algorithm != CMPH_BDZ || kind != CMPH_HASH_JENKINS || r == 0 || ranks == 0) return false;
+  const uint64_t b_at = kFixed + 4 * ranks;
+  if (b_at >= contents) return false;
+  const unsigned b = region[b_at];
+  const uint64_t vertices = 3 * r;
+  if (vertices > UINT32_MAX || b >= 32 || ((vertices - 1) >> b) >= ranks) return false;
+  const uint64_t packed = b_at + 1 + (vertices + 3) / 4;
+  if ((packed + 7) / 8 * 8 != contents) return false;
+  for (uint64_t i = packed; i < contents; ++i) {
+    if (region[i] != 0) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -105,7 +136,7 @@ bool CompressedConnector::ReadTables() {
   if (!in.U32(&m)) return false;
   std::fprintf(stderr, "[dict] mph size: %u\n", m);
   const unsigned char* hash = in.Take(m);
-  if (hash == nullptr) return false;
+  if (hash == nullptr || (m > 0 && !HashRegionIsSound(hash, m))) return false;
 
   uint32_t u;
   if (!in.U32(&u)) return false;

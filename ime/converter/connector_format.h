@@ -17,4 +17,8 @@ constexpr uint16_t kUnknownConnectionCost = 65535;
 // Ids are 16-bit, so at most 65536 of them.
 constexpr uint32_t kMaxMatrixIds = 65536;
 
+// The packed hash is stored as a sealed region (ime/base/region_seal.h)
+// under this magic; a matrix without explicit costs stores no hash (size 0).
+constexpr uint32_t kMatrixHashSealMagic = 0x4853504Bu;  // "KPSH"
+
 #endif  // IME_CONVERTER_CONNECTOR_FORMAT_H_

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "ime/base/region_seal.h"
 #include "tools/dictc/byte_writer.h"
 #include "tools/dictc/dictc.h"
 #include "tools/dictc/matrix_writer.h"
@@ -258,6 +259,140 @@ TEST_F(ConnectorTest, CountsBeyondTheFileAreRefused) {
         << k.name << ": " << log;
     EXPECT_EQ(c.GetConnectionCost(3, 3), 65535) << k.name;
   }
+}
+
+// Where the hash region of an image lies: its u32 size, then the region.
+size_t HashSizeAt(const MatrixSource& s) {
+  return 12 + 4 + 2 * size_t{s.num_ids} + 4 + 4 * ((size_t{s.num_ids} * s.num_ids + 31) / 32);
+}
+
+uint32_t U32At(const std::string& image, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(image[at + i]);
+  return v;
+}
+
+void PutU32(std::string* image, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*image)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+MatrixSource RandomSource(std::mt19937* rng, uint32_t n, size_t pairs) {
+  MatrixSource s = Source(n, {});
+  std::map<std::pair<int, int>, bool> seen;
+  while (s.costs.size() < pairs) {
+    uint16_t l = (*rng)() % n, r = (*rng)() % n;
+    if (seen[{l, r}]) continue;
+    seen[{l, r}] = true;
+    s.costs.push_back({l, r, static_cast<uint16_t>((*rng)())});
+  }
+  return s;
+}
+
+// Damage anywhere, and damage inside the packed hash above all: a matrix
+// loads only when its hash is the one written, and every pair is answered.
+TEST_F(ConnectorTest, RandomDamageNeverBreaksTheConnector) {
+  std::mt19937 rng(20240607);
+  const MatrixSource s = RandomSource(&rng, 40, 72);
+  std::string good, error;
+  ASSERT_TRUE(dictc::BuildMatrixImage(s, MatrixOptions(), &good, &error)) << error;
+  const size_t hash_at = HashSizeAt(s) + 4;
+  const size_t hash_size = U32At(good, HashSizeAt(s));
+  ASSERT_GT(hash_size, 12u);
+  const std::string path = dir_ + "/damaged.bin";
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    const int changes = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < changes; ++i) {
+      const size_t at = round % 2 == 0 ? hash_at + rng() % hash_size : rng() % bytes.size();
+      bytes[at] = static_cast<char>(rng());
+    }
+    if (round % 16 == 1) bytes.resize(rng() % bytes.size());
+    ASSERT_TRUE(dictc::WriteFileBytes(path, bytes, &error)) << error;
+    CompressedConnector c;
+    Load(&c, path);
+    const bool hash_changed = bytes.size() < hash_at + hash_size ||
+                              bytes.compare(hash_at, hash_size, good, hash_at, hash_size) != 0;
+    if (hash_changed) {
+      EXPECT_FALSE(c.loaded()) << round;
+    }
+    for (uint32_t l = 0; l <= s.num_ids; ++l) {
+      for (uint32_t r = 0; r <= s.num_ids; ++r) c.GetConnectionCost(uint16_t(l), uint16_t(r));
+    }
+  }
+}
+
+// Packed hashes that search outside themselves, each sealed again after
+// the change: the header values are checked against the region's size.
+TEST_F(ConnectorTest, HashHeaderValuesAreCheckedAgainstItsSize) {
+  std::mt19937 rng(11);
+  const MatrixSource s = RandomSource(&rng, 30, 60);
+  std::string good, error;
+  ASSERT_TRUE(dictc::BuildMatrixImage(s, MatrixOptions(), &good, &error)) << error;
+  const size_t size_at = HashSizeAt(s);
+  const std::string region = good.substr(size_at + 4, U32At(good, size_at));
+  const std::string packed = region.substr(0, region.size() - regionseal::kSealSize);
+  const uint32_t r = U32At(packed, 12);
+  const uint32_t ranks = U32At(packed, 16);
+  const size_t b_at = 20 + 4 * size_t{ranks};
+  // The packed hash without its padding.
+  const size_t used = b_at + 1 + (3 * size_t{r} + 3) / 4;
+  ASSERT_LE(used, packed.size());
+  auto with = [&](const std::string& contents, bool seal = true) {
+    std::string region = seal ? regionseal::Seal(contents, kMatrixHashSealMagic) : contents;
+    std::string image = good.substr(0, size_at) + std::string(4, '\0') + region +
+                        good.substr(size_at + 4 + U32At(good, size_at));
+    PutU32(&image, size_at, static_cast<uint32_t>(region.size()));
+    return image;
+  };
+  auto patched = [&](size_t at, uint32_t v) {
+    std::string p = packed;
+    PutU32(&p, at, v);
+    return with(p);
+  };
+  std::string wide_b = packed;
+  wide_b[b_at] = 32;
+  std::string narrow_b = packed;
+  narrow_b[b_at] = 0;
+  std::string dirty = packed;
+  if (used < dirty.size()) dirty[dirty.size() - 1] = 1;
+  const struct {
+    const char* what;
+    std::string image;
+  } kCases[] = {
+      {"no seal", with(packed.substr(0, used), false)},
+      {"another algorithm", patched(0, 0)},
+      {"another hash function", patched(4, 1)},
+      {"r of 0", patched(12, 0)},
+      {"r larger than g", patched(12, r + 8)},
+      {"3r past 32 bits", patched(12, 0x60000000u)},
+      {"no rank table", patched(16, 0)},
+      {"rank table larger than the region", patched(16, ranks + 1000)},
+      {"shift of 32", with(wide_b)},
+      {"shift too small for the rank table", with(narrow_b)},
+      {"g cut short", with(packed.substr(0, packed.size() - 8))},
+      {"g longer than 3r values", with(packed.substr(0, used) + std::string(9, '\0'))},
+      {"padding that is not zero", with(dirty)},
+  };
+  for (const auto& k : kCases) {
+    const std::string path = dir_ + "/bad.bin";
+    ASSERT_TRUE(dictc::WriteFileBytes(path, k.image, &error)) << error;
+    CompressedConnector c;
+    const std::string log = Load(&c, path);
+    EXPECT_FALSE(c.loaded()) << k.what;
+    EXPECT_NE(log.find("[Error] Dict file damaged: " + path), std::string::npos) << k.what;
+    for (uint32_t l = 0; l < s.num_ids; ++l) {
+      for (uint32_t rr = 0; rr < s.num_ids; ++rr) {
+        ASSERT_EQ(c.GetConnectionCost(uint16_t(l), uint16_t(rr)), 65535) << k.what;
+      }
+    }
+  }
+  // Sealed again unchanged, it loads and answers.
+  const std::string path = dir_ + "/again.bin";
+  ASSERT_TRUE(dictc::WriteFileBytes(path, with(packed), &error)) << error;
+  CompressedConnector c;
+  Load(&c, path);
+  ASSERT_TRUE(c.loaded());
+  ExpectAllCosts(c, s);
 }
 
 TEST_F(ConnectorTest, SecondLoadKeepsTheFirstMatrix) {

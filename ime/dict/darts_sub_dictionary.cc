@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <utility>
 
 #include "ime/base/code_converter.h"
@@ -73,7 +72,7 @@ bool SubDictionary_Darts::Parse() {
     std::memcpy(aligned_.data(), image, size_t{array_size_} * kUnitBytes);
     units = aligned_.data();
   }
-  if (!UnitsAreSafe(units, array_size_)) return false;
+  if (!UnitsAreSafe(units, array_size_, &node_count_)) return false;
   array_.reset(new Darts::DoubleArray());
   array_->clear();
   array_->set_array(const_cast<int32_t*>(units), array_size_);
@@ -82,8 +81,10 @@ bool SubDictionary_Darts::Parse() {
 
 // The searches read base[0], and for every node they reach with base b the
 // units b to b + 256; a unit with a negative base holds a value and is only
-// reached as the value of its own node, so its check names itself.
-bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count) {
+// reached as the value of its own node, so its check names itself. Every
+// node reached from the root, and every value, must be reached once only:
+// the array is then a tree, and a walk below any node ends.
+bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count, size_t* nodes) {
   const int64_t n = static_cast<int64_t>(count);
   if (n <= kChildSpan || units[0] < 0) return false;
   for (int64_t i = 0; i < n; ++i) {
@@ -93,6 +94,46 @@ bool SubDictionary_Darts::UnitsAreSafe(const int32_t* units, size_t count) {
       if (base + kChildSpan >= n) return false;
     } else if (base == INT32_MIN || check != static_cast<uint64_t>(i)) {
       return false;
+    }
+  }
+  auto base_of = [units](size_t i) { return units[2 * i]; };
+  auto check_of = [units](size_t i) { return static_cast<uint32_t>(units[2 * i + 1]); };
+  // The children of a node with base b are the units b + 1 to b + 256 whose
+  // check is b: listed here by b once, so that the walk below costs one
+  // step per unit rather than 256 per node.
+  std::vector<uint32_t> first(count + 1, 0);
+  auto child_of = [&](size_t i) {
+    const uint32_t b = check_of(i);
+    return b < count && i > b && i - b <= static_cast<size_t>(kChildSpan);
+  };
+  for (size_t i = 1; i < count; ++i) {
+    if (child_of(i)) ++first[check_of(i) + 1];
+  }
+  for (size_t b = 0; b < count; ++b) first[b + 1] += first[b];
+  std::vector<uint32_t> children(first[count]);
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (size_t i = 1; i < count; ++i) {
+    if (child_of(i)) children[next[check_of(i)]++] = static_cast<uint32_t>(i);
+  }
+  std::vector<bool> reached(count, false);
+  std::vector<size_t> pending(1, 0);
+  reached[0] = true;
+  *nodes = 1;
+  while (!pending.empty()) {
+    // Every node reached has a base of 0 or more (a value's check names
+    // itself, so it is never a child), and base + 256 is inside the units.
+    const size_t base = static_cast<size_t>(base_of(pending.back()));
+    pending.pop_back();
+    if (base_of(base) < 0 && check_of(base) == base) {
+      if (reached[base]) return false;
+      reached[base] = true;
+    }
+    for (uint32_t k = first[base]; k < first[base + 1]; ++k) {
+      const size_t child = children[k];
+      if (reached[child]) return false;
+      reached[child] = true;
+      ++*nodes;
+      pending.push_back(child);
     }
   }
   return true;
@@ -170,6 +211,8 @@ bool SubDictionary_Darts::FillWord(const Entry& entry, Word* word, uint32_t* fre
   if (!TermRecord(entry.termId, frequency, &text)) return false;
   word->Initialize();
   word->surface = ToUTF8(text);
+  // An empty surface would let a conversion drop the reading's text: such
+  // an entry makes no word.
   if (word->surface.empty()) return false;
   word->description = utf8_name_;
   word->subDictId = head_.id;
@@ -246,18 +289,23 @@ void SubDictionary_Darts::LookupPredictive(const std::string& key, std::vector<W
   if (mb.empty()) return;
 
   // Adds the entries of frequency other than 0 of the record at value; with
-  // bounded, only while out holds fewer than limit words.
-  auto add = [&](const std::string& text, int value, bool bounded) {
+  // bounded, only while out holds fewer than limit words. text() spells the
+  // completed key.
+  auto add = [&](const auto& text, int value, bool bounded) {
     const unsigned char* entries;
     uint32_t count;
     if (!Record(value, &entries, &count)) return true;
     std::string reading;
+    bool spelled = false;
     for (uint32_t i = 0; i < count; ++i) {
       if (bounded && out.size() >= limit) return true;
       const Entry e = EntryAt(entries, i);
       uint32_t frequency;
       if (!FillWord(e, &g_scratch, &frequency) || frequency == 0) continue;
-      if (reading.empty()) reading = DictionaryUtility::HiraToRoma(ToUTF8(text));
+      if (!spelled) {
+        reading = DictionaryUtility::HiraToRoma(ToUTF8(text()));
+        spelled = true;
+      }
       Word& w = g_scratch;
       w.reading = reading;
       w.partCount = 0;
@@ -277,20 +325,34 @@ void SubDictionary_Darts::LookupPredictive(const std::string& key, std::vector<W
   size_t walked = 0;
   const int own = array_->traverse(mb.data(), node, walked, mb.size());
   if (own == -2) return;
-  std::deque<std::pair<std::string, size_t>> queue;
-  queue.emplace_back(mb, node);
-  if (own >= 0 && !add(mb, own, false)) return;
-  while (!queue.empty() && out.size() < limit) {
-    const std::pair<std::string, size_t> front = std::move(queue.front());
-    queue.pop_front();
+  if (own >= 0 && !add([&] { return mb; }, own, false)) return;
+  // Breadth-first below the key's node. Each visited node keeps its parent
+  // and its byte, so a completion is spelled only when it adds words. A
+  // sound array is a tree (proved at load): no walk visits more nodes than
+  // it holds.
+  struct Visit {
+    size_t node;
+    size_t parent;  // index into visits; the key's own node has none
+    char byte;
+  };
+  std::vector<Visit> visits;
+  visits.push_back({node, 0, 0});
+  auto spell = [&](size_t index) {
+    std::string tail;
+    for (; index != 0; index = visits[index].parent) tail.push_back(visits[index].byte);
+    return mb + std::string(tail.rbegin(), tail.rend());
+  };
+  for (size_t front = 0; front < visits.size() && out.size() < limit; ++front) {
     for (int b = 1; b <= 255 && out.size() < limit; ++b) {
       const char byte = static_cast<char>(b);
-      size_t child = front.second;
+      size_t child = visits[front].node;
       size_t pos = 0;
       const int value = array_->traverse(&byte, child, pos, 1);
       if (value == -2) continue;
-      queue.emplace_back(front.first + byte, child);
-      if (value >= 0 && !add(queue.back().first, value, true)) return;
+      if (visits.size() > node_count_) return;
+      visits.push_back({child, front, byte});
+      const size_t at = visits.size() - 1;
+      if (value >= 0 && !add([&] { return spell(at); }, value, true)) return;
     }
   }
 }

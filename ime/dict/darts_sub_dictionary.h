@@ -66,8 +66,9 @@ class SubDictionary_Darts : public DictionaryInterface {
   SubDictionary_Darts& operator=(const SubDictionary_Darts&) = delete;
 
   bool Parse();
-  // True when every search over the units stays inside them.
-  static bool UnitsAreSafe(const int32_t* units, size_t count);
+  // True when every search over the units stays inside them and the nodes
+  // reached from the root form a tree; *nodes receives their number.
+  static bool UnitsAreSafe(const int32_t* units, size_t count, size_t* nodes);
   // The term record of id: its frequency, and its text or null.
   bool TermRecord(unsigned id, uint32_t* frequency, const char** text) const;
   // The entries of the record at value, clipped to the record area.
@@ -91,6 +92,7 @@ class SubDictionary_Darts : public DictionaryInterface {
   // The units, in place when the image is aligned, else in aligned_.
   std::vector<int32_t> aligned_;
   std::unique_ptr<Darts::DoubleArray> array_;
+  size_t node_count_ = 0;  // nodes reached from the root
   uint32_t unused_after_array_ = 0;
   const unsigned char* records_ = nullptr;
   size_t records_size_ = 0;

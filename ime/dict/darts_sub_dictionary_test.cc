@@ -212,6 +212,26 @@ TEST_F(DartsSubDictionaryTest, TermFrequenciesOfEveryPrefixLength) {
   EXPECT_EQ(out.size(), std::size(kFrequencies) - 1);
 }
 
+// A valid term whose text is empty: a word of it would convert its
+// reading to nothing, so it makes no word in any lookup.
+TEST_F(DartsSubDictionaryTest, TermWithEmptyTextMakesNoWord) {
+  dictc::DartsSubDictLayout layout;
+  std::string image = subdict_test::DartsImage(
+      Source(2, "e", {E("に", "荷", 829, 0x01000, 5), E("に", "二", 829, 0x01000, 6)}), &layout);
+  uint32_t offset = 0;
+  std::memcpy(&offset, image.data() + layout.term_offsets, 4);  // the first term, 荷
+  image[layout.term_area + offset + 1] = '\0';                  // after its one-byte frequency
+  auto dict = LoadBytes(image);
+  ASSERT_NE(dict, nullptr);
+  ASSERT_NE(dict->Term(subdictformat::MakeTermId(0)), nullptr);
+  EXPECT_EQ(std::string(dict->Term(subdictformat::MakeTermId(0))), "");
+  std::vector<Word*> out;
+  dict->LookupExact("に", out, 10);
+  dict->LookupPrefix("に", out, 10);
+  dict->LookupPredictive("に", out, 10, 10);
+  EXPECT_THAT(dict_test::Surfaces(out), ElementsAre("二", "二", "二"));
+}
+
 TEST_F(DartsSubDictionaryTest, InvalidTermIdsHaveNoText) {
   auto dict = Load(Kana());
   const unsigned kIds[] = {0,
@@ -311,6 +331,72 @@ TEST_F(DartsSubDictionaryTest, DamagedDoubleArraysAreRefused) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadBytes(bad), nullptr) << c.what;
     EXPECT_NE(testing::internal::GetCapturedStderr(), "") << c.what;
+  }
+}
+
+// The base of unit i of the image, and where it is stored.
+int32_t BaseOf(const std::string& image, const dictc::DartsSubDictLayout& layout, size_t i) {
+  int32_t base;
+  std::memcpy(&base, image.data() + layout.image + 8 * i, 4);
+  return base;
+}
+
+// The unit of the node that bytes lead to from the root.
+size_t NodeOf(const std::string& image, const dictc::DartsSubDictLayout& layout,
+              const std::string& bytes) {
+  size_t node = 0;
+  for (unsigned char c : bytes) {
+    const int32_t base = BaseOf(image, layout, node);
+    const size_t child = static_cast<size_t>(base) + c + 1;
+    uint32_t check;
+    std::memcpy(&check, image.data() + layout.image + 8 * child + 4, 4);
+    EXPECT_EQ(check, static_cast<uint32_t>(base));
+    node = child;
+  }
+  return node;
+}
+
+// Units whose nodes, reached from the root, are not a tree: a walk below
+// them would never end. No entry has a frequency, so a predictive walk
+// finds nothing to stop it.
+TEST_F(DartsSubDictionaryTest, UnitsThatAreNotATreeAreRefused) {
+  dictc::DartsSubDictLayout layout;
+  const dictc::SubDictSource s =
+      Source(4, "輪",
+             {E("に", "荷", 829, 0x01000, 0), E("にほん", "日本", 829, 0x01000, 0),
+              E("にく", "肉", 829, 0x01000, 0), E("か", "蚊", 829, 0x01000, 0),
+              E("かい", "貝", 829, 0x01000, 0), E("き", "木", 829, 0x01000, 0)});
+  const std::string image = subdict_test::DartsImage(s, &layout);
+  const size_t ni = NodeOf(image, layout, GB("に"));
+  const size_t ka = NodeOf(image, layout, GB("か"));
+  const struct {
+    const char* what;
+    size_t unit;
+    int32_t base;
+  } kCases[] = {
+      {"a node below に leads back to the root's children", ni, BaseOf(image, layout, 0)},
+      {"か and に share their children", ka, BaseOf(image, layout, ni)},
+      {"the first byte of か leads to itself", NodeOf(image, layout, GB("か").substr(0, 1)),
+       BaseOf(image, layout, 0)},
+  };
+  {
+    auto dict = LoadBytes(image);
+    ASSERT_NE(dict, nullptr);
+    std::vector<Word*> out;
+    dict->LookupPredictive("に", out, 10, 10);
+    EXPECT_THAT(out, IsEmpty());
+    dict->LookupExact("にほん", out, 10);
+    EXPECT_THAT(dict_test::Surfaces(out), ElementsAre("日本"));
+  }
+  for (const auto& c : kCases) {
+    std::string bad = image;
+    subdict_test::PatchU32(&bad, layout.image + 8 * c.unit, static_cast<uint32_t>(c.base));
+    testing::internal::CaptureStderr();
+    auto dict = LoadBytes(bad);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("[subdict] Damaged dictionary file"))
+        << c.what;
+    EXPECT_EQ(dict, nullptr) << c.what;
   }
 }
 

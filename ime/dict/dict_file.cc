@@ -134,7 +134,7 @@ bool DictFile::ReadTables() {
     if (Left(p, end) < 4) return false;
     uint32_t size = Le32(p);
     p += 4;
-    if (Left(p, end) < size || !trie->map(p, size)) return false;
+    if (Left(p, end) < size || !trie->map(p, size, proof_)) return false;
     p += size;
   }
   if (layout_ == kIntervalIndex) {

@@ -56,7 +56,8 @@ class DictFile : public SurfaceSource {
     kPredictiveRecords = 3,  // records with the predictive flag
   };
 
-  explicit DictFile(Layout layout) : layout_(layout) {}
+  // proof: what the two tries must show (MarisaTrie::map).
+  DictFile(Layout layout, MarisaTrie::Proof proof) : layout_(layout), proof_(proof) {}
 
   // Opens, checks and maps path. Writes "Can't open file %s\n" for a file
   // that cannot be opened, "[Error] Dict version match failed!\n" for a
@@ -72,6 +73,8 @@ class DictFile : public SurfaceSource {
   const MarisaTrie& readings() const { return readings_; }
   // The number of reading ids the index covers.
   uint32_t num_indexed() const { return num_indexed_; }
+  // Bytes of the record area.
+  size_t records_size() const { return records_size_; }
 
   // Positions *cursor on the records of reading id; false when it has none.
   bool Records(uint32_t id, Cursor* cursor) const;
@@ -120,6 +123,7 @@ class DictFile : public SurfaceSource {
                   unsigned slot) const;
 
   const Layout layout_;
+  const MarisaTrie::Proof proof_;
   bool loaded_ = false;
   std::unique_ptr<MMFile> file_;
   uint32_t magic_ = 0;

@@ -65,8 +65,10 @@ bool EnglishDict::ReadTables() {
   FileCursor c(file_->begin(), file_->end());
   uint32_t magic = 0;
   // The file may have changed since its head was read.
-  if (!c.U32(&magic) || magic != kMagic || !c.Take(8) || !c.Trie(&keys_) ||
-      !index_.Read(&c, 1)) {
+  // A large word list, trusted on its seal: proving it would cost too much
+  // at start-up.
+  if (!c.U32(&magic) || magic != kMagic || !c.Take(8) ||
+      !c.Trie(&keys_, MarisaTrie::kSealIsEnough) || !index_.Read(&c, 1)) {
     return false;
   }
   records_ = c.pos();

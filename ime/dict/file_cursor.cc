@@ -4,7 +4,6 @@
 
 #include "ime/base/mmfile.h"
 #include "ime/dict/dictionary_utility.h"
-#include "ime/dict/marisa_trie.h"
 
 bool FileCursor::U8(uint8_t* v) {
   if (left() < 1) return false;
@@ -41,10 +40,10 @@ bool FileCursor::Take(uint64_t n, const unsigned char** start) {
   return true;
 }
 
-bool FileCursor::Trie(MarisaTrie* trie) {
+bool FileCursor::Trie(MarisaTrie* trie, MarisaTrie::Proof proof) {
   uint32_t size = 0;
   const unsigned char* region = nullptr;
-  return U32(&size) && Take(size, &region) && trie->map(region, size);
+  return U32(&size) && Take(size, &region) && trie->map(region, size, proof);
 }
 
 bool BlockIndex::Read(FileCursor* cursor, unsigned width) {

@@ -9,7 +9,8 @@
 #include <memory>
 #include <optional>
 
-class MarisaTrie;
+#include "ime/dict/marisa_trie.h"
+
 class MMFile;
 
 // Little-endian values read in sequence; every read fails, taking nothing,
@@ -28,7 +29,7 @@ class FileCursor {
   // Steps over n bytes; *start (when given) receives their first byte.
   bool Take(uint64_t n, const unsigned char** start = nullptr);
   // A trie region preceded by its u32 size, mapped into *trie in place.
-  bool Trie(MarisaTrie* trie);
+  bool Trie(MarisaTrie* trie, MarisaTrie::Proof proof);
 
   const unsigned char* pos() const { return p_; }
   const unsigned char* end() const { return end_; }

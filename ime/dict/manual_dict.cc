@@ -8,6 +8,9 @@ namespace {
 
 ManualDict* g_manual_dict = nullptr;
 
+// The tries must carry their keys: a small file whose proof costs little.
+constexpr MarisaTrie::Proof kProof = MarisaTrie::kKeysRequired;
+
 constexpr size_t kEntrySize = 11;
 const char kSeparator[] = "||";
 
@@ -56,8 +59,8 @@ bool ManualDict::ReadTables() {
   FileCursor c(file_->begin(), file_->end());
   uint32_t magic = 0;
   // The file may have changed since its head was read.
-  if (!c.U32(&magic) || magic != kMagic || !c.Take(8) || !c.Trie(&keys_) ||
-      !c.Trie(&strings_) || !index_.Read(&c, 2)) {
+  if (!c.U32(&magic) || magic != kMagic || !c.Take(8) || !c.Trie(&keys_, kProof) ||
+      !c.Trie(&strings_, kProof) || !index_.Read(&c, 2)) {
     return false;
   }
   base_ = reinterpret_cast<const unsigned char*>(file_->begin());

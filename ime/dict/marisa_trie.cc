@@ -4,57 +4,18 @@
 #include <exception>
 #include <functional>
 
-namespace {
+#include "ime/dict/trie_region.h"
 
-uint64_t LoadU64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-uint32_t LoadU32(const unsigned char* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-}  // namespace
-
-uint64_t MarisaTrie::SealHash(const void* data, size_t size) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    h = (h ^ LoadU64(p + i)) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  uint64_t tail = 0;
-  for (size_t k = size; k > i; --k) tail = (tail << 8) | p[k - 1];
-  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  return h;
-}
-
-std::string MarisaTrie::Seal(const std::string& image) {
-  std::string region = image;
-  region.resize((region.size() + 7) / 8 * 8, '\0');
-  const uint64_t hash = SealHash(region.data(), region.size());
-  for (int i = 0; i < 4; ++i) region.push_back(static_cast<char>(kSealMagic >> (8 * i)));
-  for (int i = 0; i < 8; ++i) region.push_back(static_cast<char>(hash >> (8 * i)));
-  return region;
-}
-
-bool MarisaTrie::map(const void* region, size_t size) {
+bool MarisaTrie::map(const void* region, size_t size, Proof proof) {
   clear();
-  if (region == nullptr || size < kSealSize) return false;
-  const unsigned char* p = static_cast<const unsigned char*>(region);
-  const size_t image_size = size - kSealSize;
-  if (LoadU32(p + image_size) != kSealMagic ||
-      LoadU64(p + image_size + 4) != SealHash(p, image_size)) {
-    return false;
-  }
-  const void* image = region;
-  if (reinterpret_cast<uintptr_t>(region) % 8 != 0) {
+  trieregion::Parts parts;
+  if (!trieregion::Split(region, size, &parts)) return false;
+  if (proof == kKeysRequired && !(parts.keyed && trieregion::Prove(parts))) return false;
+  const void* image = parts.image;
+  const size_t image_size = parts.image_size;
+  if (reinterpret_cast<uintptr_t>(image) % 8 != 0) {
     copy_.assign((image_size + 7) / 8, 0);
-    std::memcpy(copy_.data(), region, image_size);
+    std::memcpy(copy_.data(), image, image_size);
     image = copy_.data();
   }
   try {

@@ -3,13 +3,11 @@
 // call catches the library's exceptions; a trie that failed to map is empty
 // and finds nothing.
 //
-// In a dictionary file a trie region is the image, zero padding to a
-// multiple of 8 bytes, and a 12-byte seal: kSealMagic (u32) and SealHash of
-// everything before the seal (u64), both little-endian. The library does
-// not check an image's contents, and a damaged image can make its searches
-// read outside it, so a region whose seal does not match is refused. A
-// region is 4 bytes short of a multiple of 8, which keeps the next image of
-// the file, after its 4-byte size, 8-byte aligned.
+// In a dictionary file a trie region is sealed, and may carry its keys
+// (ime/dict/trie_region.h). The library does not check an image's contents,
+// and a damaged or made-up image can make its searches read outside it: a
+// region whose seal does not match is refused, and where keys are required
+// the region is used only when the trie built from them is its image.
 #ifndef IME_DICT_MARISA_TRIE_H_
 #define IME_DICT_MARISA_TRIE_H_
 
@@ -24,8 +22,11 @@
 
 class MarisaTrie {
  public:
-  static constexpr uint32_t kSealMagic = 0x5452544Bu;  // "KTRT"
-  static constexpr size_t kSealSize = 12;
+  // What a region must show to be mapped.
+  enum Proof {
+    kSealIsEnough,  // a trusted file: the seal is checked, keys are not needed
+    kKeysRequired,  // only an image that carries its keys, proved against them
+  };
   // The prefix limit of find.
   static constexpr size_t kMaxPrefixes = 256;
 
@@ -40,11 +41,12 @@ class MarisaTrie {
 
   MarisaTrie() = default;
 
-  // Maps the trie over a sealed region, which must outlive it. An image
-  // that is not 8-byte aligned is copied into an aligned buffer first.
-  // False, with the trie empty, when the seal is missing or wrong or the
-  // library refuses the image.
-  bool map(const void* region, size_t size);
+  // Maps the trie over a region, which must outlive it. An image that is
+  // not 8-byte aligned is copied into an aligned buffer first. False, with
+  // the trie empty, when the seal is missing or wrong, the region does not
+  // show what proof asks, its keys do not rebuild its image, or the library
+  // refuses the image.
+  bool map(const void* region, size_t size, Proof proof = kSealIsEnough);
 
   // Key to id.
   bool lookup(const std::string& key, uint32_t* id) const;
@@ -61,11 +63,6 @@ class MarisaTrie {
   void clear();
   size_t num_keys() const;
   bool empty() const { return num_keys() == 0; }
-
-  // The hash of a region's contents before its seal.
-  static uint64_t SealHash(const void* data, size_t size);
-  // A sealed region from an image (as marisa::Trie writes it).
-  static std::string Seal(const std::string& image);
 
  private:
   MarisaTrie(const MarisaTrie&) = delete;

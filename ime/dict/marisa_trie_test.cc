@@ -4,14 +4,18 @@
 
 #include <cstring>
 
+#include "ime/base/region_seal.h"
+#include "ime/dict/crafted_region_test_util.h"
+#include "ime/dict/trie_region.h"
 #include "tools/dictc/dict_writer.h"
 
 namespace {
 
-std::string Region(const std::vector<std::string>& keys, std::vector<uint32_t>* ids = nullptr) {
+std::string Region(const std::vector<std::string>& keys, std::vector<uint32_t>* ids = nullptr,
+                   bool keyed = false) {
   std::string region, error;
   std::vector<uint32_t> unused;
-  EXPECT_TRUE(dictc::BuildTrieRegion(keys, &region, ids ? ids : &unused, &error)) << error;
+  EXPECT_TRUE(dictc::BuildTrieRegion(keys, keyed, &region, ids ? ids : &unused, &error)) << error;
   return region;
 }
 
@@ -31,46 +35,50 @@ class Buffer {
 
 TEST(MarisaTrieTest, SearchesAMappedImage) {
   const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "かき", "き"};
-  std::vector<uint32_t> ids;
-  const std::string region = Region(keys, &ids);
-  EXPECT_EQ(region.size() % 8, 4u);
-  for (size_t shift : {0, 4, 1}) {
-    Buffer buffer(region, shift);
-    MarisaTrie trie;
-    ASSERT_TRUE(trie.map(buffer.data(), region.size())) << shift;
-    EXPECT_EQ(trie.num_keys(), keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
+  for (bool keyed : {false, true}) {
+    std::vector<uint32_t> ids;
+    const std::string region = Region(keys, &ids, keyed);
+    EXPECT_EQ(region.size() % 8, 4u);
+    for (size_t shift : {0, 4, 1}) {
+      Buffer buffer(region, shift);
+      MarisaTrie trie;
+      ASSERT_TRUE(trie.map(buffer.data(), region.size(),
+                           keyed ? MarisaTrie::kKeysRequired : MarisaTrie::kSealIsEnough))
+          << shift;
+      EXPECT_EQ(trie.num_keys(), keys.size());
+      for (size_t i = 0; i < keys.size(); ++i) {
+        uint32_t id;
+        ASSERT_TRUE(trie.lookup(keys[i], &id));
+        EXPECT_EQ(id, ids[i]);
+        std::string key;
+        ASSERT_TRUE(trie.restore(id, &key));
+        EXPECT_EQ(key, keys[i]);
+      }
       uint32_t id;
-      ASSERT_TRUE(trie.lookup(keys[i], &id));
-      EXPECT_EQ(id, ids[i]);
+      EXPECT_FALSE(trie.lookup("かいし", &id));
       std::string key;
-      ASSERT_TRUE(trie.restore(id, &key));
-      EXPECT_EQ(key, keys[i]);
+      EXPECT_FALSE(trie.restore(static_cast<uint32_t>(keys.size()), &key));
+
+      std::vector<MarisaTrie::Prefix> prefixes;
+      trie.find("かいしゃいん", &prefixes);
+      ASSERT_EQ(prefixes.size(), 3u);
+      EXPECT_EQ(prefixes[0].length, 3u);
+      EXPECT_EQ(prefixes[1].length, 6u);
+      EXPECT_EQ(prefixes[2].length, 12u);
+      EXPECT_EQ(prefixes[2].id, ids[2]);
+      trie.find("かいしゃいん", &prefixes, 2);
+      EXPECT_EQ(prefixes.size(), 2u);
+
+      std::vector<MarisaTrie::Completion> completions;
+      trie.predict("か", &completions, 10);
+      EXPECT_EQ(completions.size(), 4u);
+      trie.predict("か", &completions, 2);
+      EXPECT_EQ(completions.size(), 2u);
+      trie.predict("", &completions, 100);
+      EXPECT_EQ(completions.size(), keys.size());
+      trie.predict("く", &completions, 100);
+      EXPECT_TRUE(completions.empty());
     }
-    uint32_t id;
-    EXPECT_FALSE(trie.lookup("かいし", &id));
-    std::string key;
-    EXPECT_FALSE(trie.restore(static_cast<uint32_t>(keys.size()), &key));
-
-    std::vector<MarisaTrie::Prefix> prefixes;
-    trie.find("かいしゃいん", &prefixes);
-    ASSERT_EQ(prefixes.size(), 3u);
-    EXPECT_EQ(prefixes[0].length, 3u);
-    EXPECT_EQ(prefixes[1].length, 6u);
-    EXPECT_EQ(prefixes[2].length, 12u);
-    EXPECT_EQ(prefixes[2].id, ids[2]);
-    trie.find("かいしゃいん", &prefixes, 2);
-    EXPECT_EQ(prefixes.size(), 2u);
-
-    std::vector<MarisaTrie::Completion> completions;
-    trie.predict("か", &completions, 10);
-    EXPECT_EQ(completions.size(), 4u);
-    trie.predict("か", &completions, 2);
-    EXPECT_EQ(completions.size(), 2u);
-    trie.predict("", &completions, 100);
-    EXPECT_EQ(completions.size(), keys.size());
-    trie.predict("く", &completions, 100);
-    EXPECT_TRUE(completions.empty());
   }
 }
 
@@ -81,16 +89,16 @@ TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
     std::string bytes;
   } cases[] = {
       {"truncated", region.substr(0, region.size() - 1)},
-      {"seal only", region.substr(region.size() - MarisaTrie::kSealSize)},
+      {"seal only", region.substr(region.size() - regionseal::kSealSize)},
       {"too short", region.substr(0, 5)},
       {"image byte flipped", region},
       {"seal hash flipped", region},
       {"seal magic flipped", region},
-      {"no seal", region.substr(0, region.size() - MarisaTrie::kSealSize)},
+      {"no seal", region.substr(0, region.size() - regionseal::kSealSize)},
   };
   cases[3].bytes[region.size() / 2] ^= 0x10;
   cases[4].bytes[region.size() - 1] ^= 0x01;
-  cases[5].bytes[region.size() - MarisaTrie::kSealSize] ^= 0x01;
+  cases[5].bytes[region.size() - regionseal::kSealSize] ^= 0x01;
   for (const Case& c : cases) {
     Buffer buffer(c.bytes, 0);
     MarisaTrie trie;
@@ -103,9 +111,65 @@ TEST(MarisaTrieTest, RefusesRegionsWithoutAValidSeal) {
   EXPECT_FALSE(trie.map(nullptr, 100));
 }
 
+// Where keys are required, a region is mapped only when the trie built from
+// its keys is its image; every case below has a matching seal, which is all
+// a trusted file needs.
+TEST(MarisaTrieTest, KeyedRegionIsMappedOnlyWhenItsKeysRebuildItsImage) {
+  const std::vector<std::string> keys = {"か", "かい", "かいしゃ", "き"};
+  const std::string keyed = Region(keys, nullptr, true);
+  const std::string image = crafted::ImageOf(keyed);
+  const std::string block = crafted::KeysOf(keyed);
+  const std::string other =
+      crafted::ImageOf(Region({"か", "かい", "かいしゃ", "く"}, nullptr, true));
+  std::string changed_key = block;
+  changed_key[block.size() - 1] ^= 0x01;
+  std::string runaway = block;
+  runaway[0] = '\x7f';  // the first length passes the block's end
+  // Padding after the image, or else after the keys, that is not zero.
+  std::string padded = crafted::Keyed(image, block);
+  const size_t image_end = (image.size() + 7) / 8 * 8;
+  ASSERT_TRUE(image.size() % 8 != 0 || block.size() % 8 != 0);
+  padded[image.size() % 8 != 0 ? image.size() : image_end + block.size()] = 1;
+  regionseal::Reseal(&padded[0], padded.size());
+  std::string long_image = keyed;
+  dict_test::PutU32(&long_image, long_image.size() - regionseal::kSealSize - 8,
+                    static_cast<uint32_t>(image.size() + 64));
+  regionseal::Reseal(&long_image[0], long_image.size());
+  const struct {
+    const char* what;
+    std::string region;
+    bool sealed_is_enough;
+    bool keys_required;
+  } kCases[] = {
+      {"keyed", keyed, true, true},
+      {"sealed", Region(keys), true, false},
+      {"a key changed", crafted::Keyed(image, changed_key), true, false},
+      {"a key left out", crafted::Keyed(image, block.substr(0, block.size() - 4)), true, false},
+      {"a key added", crafted::Keyed(image, block + "\x03" + "\xe3\x81\x8f"), true, false},
+      {"the image of other keys", crafted::Keyed(other, block), true, false},
+      {"a key past the block", crafted::Keyed(image, runaway), true, false},
+      {"no keys for the image", crafted::Keyed(image, ""), true, false},
+      {"padding that is not zero", padded, false, false},
+      {"an image size past the region", long_image, false, false},
+      {"keys of an empty trie", Region({}, nullptr, true), true, true},
+  };
+  for (const auto& c : kCases) {
+    Buffer buffer(c.region, 0);
+    MarisaTrie trie;
+    EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kSealIsEnough),
+              c.sealed_is_enough)
+        << c.what;
+    EXPECT_EQ(trie.map(buffer.data(), c.region.size(), MarisaTrie::kKeysRequired), c.keys_required)
+        << c.what;
+    if (!c.keys_required) {
+      EXPECT_TRUE(trie.empty()) << c.what;
+    }
+  }
+}
+
 TEST(MarisaTrieTest, SealedGarbageIsRefusedByTheLibrary) {
   std::string garbage(64, 'x');
-  const std::string region = MarisaTrie::Seal(garbage);
+  const std::string region = regionseal::Seal(garbage, trieregion::kSealedMagic);
   Buffer buffer(region, 0);
   MarisaTrie trie;
   EXPECT_FALSE(trie.map(buffer.data(), region.size()));

@@ -13,7 +13,9 @@ constexpr int kPredictiveRecords = DictFile::kPredictiveRecords;
 
 }  // namespace
 
-PredictDictionary::PredictDictionary() : file_(DictFile::kOffsetTable) {}
+// Every reading is visited at start-up: the tries must carry their keys and
+// are proved at load.
+PredictDictionary::PredictDictionary() : file_(DictFile::kOffsetTable, MarisaTrie::kKeysRequired) {}
 
 PredictDictionary::~PredictDictionary() {}
 
@@ -43,7 +45,9 @@ void PredictDictionary::RebuildPermanentWords() {
   std::vector<MarisaTrie::Completion> completions;
   file_.readings().predict("", &completions, kMaxReadings);
   std::vector<Word*> words;
+  size_t left = file_.records_size() / 3;
   for (const MarisaTrie::Completion& c : completions) {
+    if (!Charge(c.id, &left)) break;
     words.clear();
     GetValue(c.id, c.key, words, kPermanentLimit, kPredictiveRecords);
     for (const Word* w : words) {
@@ -51,6 +55,14 @@ void PredictDictionary::RebuildPermanentWords() {
     }
   }
   Word::ResetMemory();
+}
+
+bool PredictDictionary::Charge(uint32_t readingId, size_t* left) const {
+  DictFile::Cursor cursor;
+  if (!file_.Records(readingId, &cursor)) return true;
+  if (cursor.remaining > *left) return false;
+  *left -= cursor.remaining;
+  return true;
 }
 
 void PredictDictionary::GetValue(uint32_t readingId, const std::string& reading,
@@ -83,7 +95,9 @@ void PredictDictionary::LookupPredictive(const std::string& key, std::vector<Wor
   std::vector<MarisaTrie::Completion> completions;
   file_.readings().predict(key, &completions, kMaxReadings);
   std::vector<Word*> words;
+  size_t left = file_.records_size() / 3;
   for (const MarisaTrie::Completion& c : completions) {
+    if (!Charge(c.id, &left)) break;
     words.clear();
     GetValue(c.id, c.key, words, limit, kPredictiveRecords);
     for (Word* w : words) {

@@ -53,6 +53,12 @@ class PredictDictionary : public DictionaryInterface {
  private:
   void GetValue(uint32_t readingId, const std::string& reading, std::vector<Word*>& out,
                 unsigned limit, int mode) const;
+  // A walk over many readings is charged the record count of each: a sound
+  // file stores every record once, in 3 bytes at least, so no walk of it
+  // meets more than a third of the record area. False, charging nothing,
+  // when the records of id would pass what *left allows (groups that
+  // overlap: the walk ends).
+  bool Charge(uint32_t readingId, size_t* left) const;
 
   DictFile file_;
   mutable std::vector<Word> permanent_;

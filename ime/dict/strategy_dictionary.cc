@@ -17,7 +17,9 @@ const int kPredictiveMode = 1;
 
 }  // namespace
 
-StrategyDictionary::StrategyDictionary() : file_(DictFile::kOffsetTable) {}
+// A small file: its tries must carry their keys and are proved at load.
+StrategyDictionary::StrategyDictionary()
+    : file_(DictFile::kOffsetTable, MarisaTrie::kKeysRequired) {}
 
 StrategyDictionary::~StrategyDictionary() {}
 
@@ -47,7 +49,7 @@ void StrategyDictionary::GetValue(uint32_t readingId, const std::string& reading
   if (limit == 0 || !file_.Records(readingId, &cursor)) return;
   unsigned added = 0;
   while (added < limit && cursor.remaining > 0) {
-    g_scratch = Word();
+    g_scratch.Initialize();
     if (!file_.Decode(&cursor, reading, &g_scratch)) return;
     g_scratch.lid = 0;
     g_scratch.rid = 0;

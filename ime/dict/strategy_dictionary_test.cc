@@ -67,6 +67,21 @@ TEST_F(StrategyDictionaryTest, PrefixLookupTakesEveryRecord) {
   EXPECT_THAT(words[3]->partReadingLengths, ElementsAre(9));
 }
 
+// The "none" of the sub-dictionary id and of both history positions is -1,
+// in every lookup.
+TEST_F(StrategyDictionaryTest, WordsComeFromNoSubDictionaryAndNoHistory) {
+  std::vector<Word*> words;
+  dict_.LookupExact("きょう", words, 10);
+  dict_.LookupPrefix("きょうは", words, 10);
+  dict_.LookupPredictive("き", words, 10, 10);
+  ASSERT_EQ(words.size(), 2u + 4u + 3u);
+  for (const Word* w : words) {
+    EXPECT_EQ(w->subDictId, -1) << w->surface;
+    EXPECT_EQ(w->historyReadingPos, -1) << w->surface;
+    EXPECT_EQ(w->historyTextPos, -1) << w->surface;
+  }
+}
+
 TEST_F(StrategyDictionaryTest, InstanceLoadsStrategyBin) {
   ASSERT_EQ(StrategyDictionary::GetInstance(), nullptr);
   StrategyDictionary* d = StrategyDictionary::GetInstance(dir_.path().c_str());

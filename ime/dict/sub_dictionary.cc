@@ -8,6 +8,7 @@
 #include "ime/dict/dictionary_utility.h"
 #include "ime/dict/pos_mapper.h"
 #include "ime/dict/sub_dictionary_format.h"
+#include "ime/dict/trie_region.h"
 
 using subdictformat::ByteCursor;
 
@@ -28,25 +29,38 @@ SubDictionary* SubDictionary::GetSubDictionary(const char* path) {
   if (!subdictformat::OpenFile(path, subdictformat::kTrieMagic, true, &file)) return nullptr;
   std::unique_ptr<SubDictionary> dict(new SubDictionary());
   dict->file_ = std::move(file);
-  if (!dict->Parse()) {
-    subdictformat::ReportDamaged(path);
+  bool unkeyed = false;
+  if (!dict->Parse(&unkeyed)) {
+    if (unkeyed) {
+      std::fprintf(stderr, "[subdict] No trie keys in %s: rebuild it with dictc\n", path);
+    } else {
+      subdictformat::ReportDamaged(path);
+    }
     return nullptr;
   }
   return dict.release();
 }
 
-bool SubDictionary::Parse() {
+bool SubDictionary::MapTrie(ByteCursor* c, MarisaTrie* trie, bool* unkeyed) {
+  uint32_t size;
+  const unsigned char* region;
+  if (!c->U32(&size) || !c->Take(size, &region)) return false;
+  // A file from outside: its tries are used only once proved.
+  if (trie->map(region, size, MarisaTrie::kKeysRequired)) return true;
+  trieregion::Parts parts;
+  *unkeyed = trieregion::Split(region, size, &parts) && !parts.keyed;
+  return false;
+}
+
+bool SubDictionary::Parse(bool* unkeyed) {
   const unsigned char* begin = reinterpret_cast<const unsigned char*>(file_->begin());
   ByteCursor c(begin, begin + file_->size());
-  const unsigned char* image;
-  uint32_t size;
-  if (!head_.Read(&c, subdictformat::kTrieMagic) || !c.U32(&entry_count_) || !c.U32(&attribute_count_) ||
-      attribute_count_ > subdictformat::kMaxAttributes ||
+  if (!head_.Read(&c, subdictformat::kTrieMagic) || !c.U32(&entry_count_) ||
+      !c.U32(&attribute_count_) || attribute_count_ > subdictformat::kMaxAttributes ||
       !c.Take(uint64_t{attribute_count_} * 4, &attributes_)) {
     return false;
   }
-  if (!c.U32(&size) || !c.Take(size, &image) || !surfaces_.map(image, size)) return false;
-  if (!c.U32(&size) || !c.Take(size, &image) || !keys_.map(image, size)) return false;
+  if (!MapTrie(&c, &surfaces_, unkeyed) || !MapTrie(&c, &keys_, unkeyed)) return false;
   if (!c.U32(&key_offset_count_) ||
       !c.Take(uint64_t{key_offset_count_} * 4, &key_offsets_)) {
     return false;
@@ -81,7 +95,8 @@ void SubDictionary::GetValue(const std::string& key, int offset, std::vector<Wor
     if (index >= attribute_count_) continue;
     const uint32_t attribute = ByteCursor::LoadLE(attributes_ + size_t{index} * 4, 4);
     if (lookupMode == kPrefix && subdictformat::IsSkippedDetailClass(attribute)) continue;
-    if (!surfaces_.restore(surface_id, &surface)) continue;
+    // An empty surface would let a conversion drop the reading's text.
+    if (!surfaces_.restore(surface_id, &surface) || surface.empty()) continue;
     const unsigned short pos =
         POSMapper::GetIdFromLegacy(attribute & subdictformat::kLegacyPosMask);
 

@@ -21,8 +21,9 @@ class SubDictionary : public DictionaryInterface {
   ~SubDictionary() override;
 
   // Opens, checks and maps one file; null when it cannot be opened ("Can't
-  // open file %s\n"), has another magic (no message), cannot be mapped or
-  // its tables do not fit it (a "[subdict] " line). Owned by the caller.
+  // open file %s\n"), has another magic (no message), cannot be mapped, its
+  // tables do not fit it or a trie is not proved by its keys (a "[subdict] "
+  // line). Owned by the caller.
   static SubDictionary* GetSubDictionary(const char* path);
 
   void Load(const char* path) override;
@@ -58,8 +59,11 @@ class SubDictionary : public DictionaryInterface {
   SubDictionary& operator=(const SubDictionary&) = delete;
 
   // Reads the header and tables from the mapping; false when they do not
-  // fit it.
-  bool Parse();
+  // fit it or a trie is not proved, with *unkeyed set when a trie region is
+  // sealed but carries no keys (a file of the format before keys).
+  bool Parse(bool* unkeyed);
+  // Maps the trie region the cursor is at, preceded by its size.
+  static bool MapTrie(subdictformat::ByteCursor* c, MarisaTrie* trie, bool* unkeyed);
   // The record of key id, as an offset into the record area.
   bool RecordOffset(uint32_t keyId, uint32_t* offset) const;
 

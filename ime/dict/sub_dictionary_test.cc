@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ime/base/word.h"
+#include "ime/dict/crafted_region_test_util.h"
 #include "ime/dict/dict_test_util.h"
 #include "ime/dict/dictionary_utility.h"
 #include "ime/dict/pos_mapper.h"
 #include "ime/dict/sub_dictionary_test_util.h"
+#include "ime/dict/trie_region.h"
 
 namespace {
 
@@ -324,6 +326,30 @@ TEST_F(SubDictionaryTest, DamagedRecordsAddNothingOrSkipTheEntry) {
   bad = image;
   subdict_test::PatchU32(&bad, record + 2, 99);  // surface id without text
   EXPECT_THAT(lookup(bad), ElementsAre("阿", "阿", "阿"));
+}
+
+// A surface trie that holds the empty text: an entry naming it would give
+// a word that converts its reading to nothing, so it makes no word.
+TEST_F(SubDictionaryTest, EntryWithAnEmptySurfaceMakesNoWord) {
+  dictc::SubDictSource s =
+      Source(5, "d", {E("あ", "亜", 829, 0x01000, 1), E("あ", "阿", 863, 0x01000, 2)});
+  dictc::SubDictLayout layout;
+  const std::string image = subdict_test::TrieImage(s, &layout);
+  const size_t surface_at = layout.surface_trie - 4;
+  std::string region, error;
+  std::vector<uint32_t> ids;
+  ASSERT_TRUE(trieregion::Build({"", "亜", "阿"}, true, &region, &ids, &error)) << error;
+  std::string bytes = crafted::Replace(image, surface_at, region);
+  const size_t record = layout.records + bytes.size() - image.size();
+  subdict_test::PatchU32(&bytes, record + 2, ids[0]);
+  subdict_test::PatchU32(&bytes, record + 2 + 9, ids[2]);
+  auto dict = LoadBytes(bytes);
+  ASSERT_NE(dict, nullptr);
+  std::vector<Word*> out;
+  dict->LookupExact("あ", out, 10);
+  dict->LookupPrefix("あ", out, 10);
+  dict->LookupPredictive("あ", out, 10, 10);
+  EXPECT_THAT(dict_test::Surfaces(out), ElementsAre("阿", "阿", "阿"));
 }
 
 TEST_F(SubDictionaryTest, GetValueChecksTheOffset) {

@@ -29,7 +29,8 @@ std::vector<size_t> CharStarts(const std::string& text) {
 
 }  // namespace
 
-SystemDictionary::SystemDictionary() : file_(DictFile::kIntervalIndex) {}
+SystemDictionary::SystemDictionary(MarisaTrie::Proof proof)
+    : file_(DictFile::kIntervalIndex, proof) {}
 
 SystemDictionary::~SystemDictionary() {}
 
@@ -39,7 +40,7 @@ SystemDictionary* SystemDictionary::GetInstance(const char* dir) {
     if (dir != nullptr) instance_->Load((std::string(dir) + "/dict.bin").c_str());
   }
   if (kernel_instance_ == nullptr) {
-    kernel_instance_ = new SystemDictionary();
+    kernel_instance_ = new SystemDictionary(MarisaTrie::kKeysRequired);
     if (dir != nullptr) kernel_instance_->Load((std::string(dir) + "/kernel_dict.bin").c_str());
   }
   return instance_;
@@ -175,6 +176,7 @@ void SystemDictionary::CacheReconvertDict(const std::string& text) {
               kind == kSurfaceIsReading ? reading : DictionaryUtility::HiraToKata(reading);
           if (!surface.empty() && text.find(surface) != std::string::npos) {
             reverse_by_text_.emplace(surface, ref);
+            longest_text_key_ = std::max(longest_text_key_, surface.size());
           }
         }
       }
@@ -187,6 +189,7 @@ void SystemDictionary::CacheReconvertDict(const std::string& text) {
 void SystemDictionary::UnloadReconvertCache() {
   reverse_by_id_.clear();
   reverse_by_text_.clear();
+  longest_text_key_ = 0;
   reconvert_ = false;
 }
 
@@ -217,9 +220,12 @@ void SystemDictionary::LookupReverse(const std::string& text, std::vector<Word*>
       if (AppendRecord(it->second, out)) ++added;
     }
   }
-  std::vector<size_t> starts = CharStarts(text);
-  for (size_t i = 1; i <= starts.size(); ++i) {
-    const size_t end = i < starts.size() ? starts[i] : text.size();
+  // Every character prefix of text, up to the longest key of the index.
+  size_t end = 0;
+  while (end < text.size()) {
+    const int n = CodeConverter::GetUTF8CharLength(text.data() + end);
+    end = std::min(text.size(), end + (n > 0 ? static_cast<size_t>(n) : 1));
+    if (end > longest_text_key_) return;
     auto range = reverse_by_text_.equal_range(text.substr(0, end));
     for (auto it = range.first; it != range.second; ++it) {
       if (added >= limit) return;

@@ -28,7 +28,10 @@ class SystemDictionary : public DictionaryInterface {
     kPredictiveRecords = DictFile::kPredictiveRecords,
   };
 
-  SystemDictionary();
+  // proof: what the tries of its file must show. The main dictionary is
+  // trusted on its seals (proving it would cost too much at start-up), with
+  // or without keys; the kernel dictionary's tries must carry their keys.
+  explicit SystemDictionary(MarisaTrie::Proof proof = MarisaTrie::kSealIsEnough);
   ~SystemDictionary() override;
 
   // Creates and loads whichever of the main (dir + "/dict.bin") and kernel
@@ -102,6 +105,7 @@ class SystemDictionary : public DictionaryInterface {
   bool reconvert_ = false;
   std::multimap<uint32_t, RecordRef> reverse_by_id_;
   std::multimap<std::string, RecordRef> reverse_by_text_;
+  size_t longest_text_key_ = 0;  // bytes of the longest key of reverse_by_text_
   mutable std::map<std::string, StrategyCacheItem> strategy_cache_;
   // Scratch of LookupPrefix, kept for its buffers.
   mutable std::vector<MarisaTrie::Prefix> prefixes_;

@@ -333,6 +333,29 @@ TEST_F(SystemDictionaryTest, ReverseLimitCountsOverTheWholeCall) {
   EXPECT_THAT(Surfaces(words), ElementsAre("あ", "あ"));
 }
 
+// The prefixes of the text that the index can hold are those up to its
+// longest key: a long text costs no more than a short one, and finds the
+// same words.
+TEST_F(SystemDictionaryTest, ReverseLookupStopsAtTheLongestKey) {
+  auto dict = Load(
+      "ねこ ネコ 3000 550\n"
+      "ねこねこ = 3100 550\n"
+      "ねこ 猫 2500 550\n"
+      "は は 100 119\n");
+  dict->CacheReconvertDict("ねこねこは猫");
+  std::vector<Word*> words;
+  dict->LookupReverse("ねこねこは", words, 10);
+  ASSERT_THAT(Surfaces(words), ElementsAre("ねこねこ"));
+  std::string text = "ねこねこ";
+  for (int i = 0; i < 1000000; ++i) text += "は";
+  words.clear();
+  dict->LookupReverse(text, words, 10);
+  EXPECT_THAT(Surfaces(words), ElementsAre("ねこねこ"));
+  words.clear();
+  dict->LookupReverse("猫" + text, words, 10);
+  EXPECT_THAT(Surfaces(words), ElementsAre("猫"));
+}
+
 TEST_F(SystemDictionaryTest, InstancesLoadBothFilesOfADirectory) {
   dict_test::WriteBytes(dir_.File("dict.bin"),
                         dict_test::Image(Entries("うみ 海 100 550\n"), Options()));

@@ -10,6 +10,9 @@ namespace {
 TranslationDictionary* g_translation_dict = nullptr;
 TranslationDictionary* g_annotation_dict = nullptr;
 
+// The tries must carry their keys: small files whose proof costs little.
+constexpr MarisaTrie::Proof kProof = MarisaTrie::kKeysRequired;
+
 // Counts of 0x8000 or more (negative as i16) do not occur in valid files.
 bool ReadCount(FileCursor* c, uint16_t* n) { return c->U16(n) && *n < 0x8000; }
 
@@ -82,8 +85,9 @@ void TranslationDictionary::Load(const char* path) {
 bool TranslationDictionary::ReadTables() {
   FileCursor c(file_->begin(), file_->end());
   // The file may have changed since its head was read.
-  if (!c.Take(12) || !c.Trie(&keys_) || !c.Trie(&readings_) || !c.Trie(&texts_) ||
-      !c.U32(&num_offsets_) || !c.Take(uint64_t{num_offsets_} * 4, &offsets_)) {
+  if (!c.Take(12) || !c.Trie(&keys_, kProof) || !c.Trie(&readings_, kProof) ||
+      !c.Trie(&texts_, kProof) || !c.U32(&num_offsets_) ||
+      !c.Take(uint64_t{num_offsets_} * 4, &offsets_)) {
     return false;
   }
   records_ = c.pos();

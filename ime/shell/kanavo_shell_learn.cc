@@ -288,18 +288,22 @@ int SubDictGetDescription(const char* path, unsigned char* id, wchar_t* name, si
   *count = 0;
   CopyWide(L"1970-01-01", date, dateSize);
 
-  uint64_t magic = 0;
-  if (!ReadLe(f, 4, &magic) || (magic != kSubDictMagicLocale && magic != kSubDictMagicUtf8)) {
-    std::fclose(f);
-    return -3;
+  // The whole header is read before any output changes: a wrong magic or a
+  // header cut short anywhere leaves every output at its default.
+  uint64_t magic = 0, stamp = 0, file_id = 0, length = 0, entries = 0;
+  bool whole = ReadLe(f, 4, &magic) && (magic == kSubDictMagicLocale || magic == kSubDictMagicUtf8);
+  std::vector<char> raw;
+  if (whole) whole = ReadLe(f, 8, &stamp) && ReadLe(f, 1, &file_id) && ReadLe(f, 1, &length);
+  if (whole) {
+    // The name and its NUL; terminated here whatever the file holds.
+    raw.assign(static_cast<size_t>(length) + 2, '\0');
+    whole = std::fread(raw.data(), 1, static_cast<size_t>(length) + 1, f) ==
+                static_cast<size_t>(length) + 1 &&
+            ReadLe(f, 4, &entries);
   }
-  // A header cut short keeps the defaults of the fields not read.
-  uint64_t stamp = 0;
-  uint64_t value = 0;
-  if (!ReadLe(f, 8, &stamp)) {
-    std::fclose(f);
-    return -3;
-  }
+  std::fclose(f);
+  if (!whole) return -3;
+
   const std::time_t seconds = static_cast<std::time_t>(stamp & 0xffffffffu);
   std::tm local;
   if (localtime_r(&seconds, &local) != nullptr && dateSize > 0) {
@@ -308,22 +312,7 @@ int SubDictGetDescription(const char* path, unsigned char* id, wchar_t* name, si
       CopyWide(buf, date, dateSize);
     }
   }
-  if (!ReadLe(f, 1, &value)) {
-    std::fclose(f);
-    return -3;
-  }
-  *id = static_cast<unsigned char>(value);
-  if (!ReadLe(f, 1, &value)) {
-    std::fclose(f);
-    return -3;
-  }
-  // The name and its NUL; terminated here whatever the file holds.
-  std::vector<char> raw(static_cast<size_t>(value) + 2, '\0');
-  if (std::fread(raw.data(), 1, static_cast<size_t>(value) + 1, f) !=
-      static_cast<size_t>(value) + 1) {
-    std::fclose(f);
-    return -3;
-  }
+  *id = static_cast<unsigned char>(file_id);
   raw.back() = '\0';
   if (magic == kSubDictMagicUtf8) {
     const std::wstring wide = CodeConverter::UTF8ToWide(raw.data());
@@ -337,7 +326,6 @@ int SubDictGetDescription(const char* path, unsigned char* id, wchar_t* name, si
       CopyWide(wide.data(), name, nameSize);
     }
   }
-  if (ReadLe(f, 4, &value)) *count = static_cast<unsigned int>(value);
-  std::fclose(f);
+  *count = static_cast<unsigned int>(entries);
   return 0;
 }

@@ -325,21 +325,45 @@ TEST_F(SubDictDescriptionTest, FailuresAndTheirDefaults) {
   EXPECT_EQ(-1, SubDictGetDescription(foreign.c_str(), &id_, name_, 64, &count_, nullptr, 32));
 }
 
-TEST_F(SubDictDescriptionTest, NameLongerThanTheFileIsNotReadPastItsEnd) {
-  const std::string path = shell_test::Compile(dir_, "subdict", kHeader, "cut.dic");
-  // Keep the magic, time, id and a name length that runs past the end.
+// A header cut short anywhere, up to the last byte of the count, or with a
+// name length that runs past the end: -3, and every output at its default.
+TEST_F(SubDictDescriptionTest, HeaderCutShortAnywhereKeepsEveryDefault) {
+  const std::string path = shell_test::Compile(dir_, "subdict", kHeader, "whole.dic");
   std::string bytes;
   {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   ASSERT_GT(bytes.size(), 14u);
-  bytes.resize(16);
-  bytes[13] = static_cast<char>(200);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  EXPECT_EQ(-3, Describe(path));
+  const size_t name = static_cast<unsigned char>(bytes[13]);
+  const size_t count_end = 14 + name + 1 + 4;
+  ASSERT_GT(bytes.size(), count_end);
+  std::string long_name = bytes.substr(0, 16);
+  long_name[13] = static_cast<char>(200);
+  struct Case {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {{"name length past the end", long_name}};
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{11}, size_t{12}, size_t{13},
+                     size_t{14}, 14 + name / 2, 14 + name, count_end - 4, count_end - 1}) {
+    cases.push_back({"cut at " + std::to_string(cut), bytes.substr(0, cut)});
+  }
+  for (const Case& c : cases) {
+    const std::string cut = dir_.File("cut.dic");
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(-3, Describe(cut)) << c.what;
+    EXPECT_EQ(0, id_) << c.what;
+    EXPECT_EQ(0u, count_) << c.what;
+    EXPECT_EQ(std::wstring(L"名前のない"), name_) << c.what;
+    EXPECT_EQ(std::wstring(L"1970-01-01"), date_) << c.what;
+  }
+  // The whole header is enough; what follows it is not read.
+  const std::string header = dir_.File("header.dic");
+  std::ofstream(header, std::ios::binary | std::ios::trunc) << bytes.substr(0, count_end);
+  EXPECT_EQ(0, Describe(header));
   EXPECT_EQ(5, id_);
-  EXPECT_EQ(std::wstring(L"名前のない"), name_);
+  EXPECT_EQ(42u, count_);
 }
 
 }  // namespace

@@ -135,9 +135,9 @@ bool BuildAnnotationImage(const std::vector<AnnotationEntry>& entries,
   }
   std::string key_region, reading_region, text_region;
   std::vector<uint32_t> key_ids, reading_ids, text_ids;
-  if (!BuildTrieRegion(keys.keys, &key_region, &key_ids, error) ||
-      !BuildTrieRegion(readings.keys, &reading_region, &reading_ids, error) ||
-      !BuildTrieRegion(texts.keys, &text_region, &text_ids, error)) {
+  if (!BuildTrieRegion(keys.keys, true, &key_region, &key_ids, error) ||
+      !BuildTrieRegion(readings.keys, true, &reading_region, &reading_ids, error) ||
+      !BuildTrieRegion(texts.keys, true, &text_region, &text_ids, error)) {
     return false;
   }
   // Records in key id order.

@@ -1,7 +1,7 @@
 // annotation.bin and the translation dictionary (one format): a key trie, a
-// reading trie and a text trie (sealed marisa-trie images), one record
-// offset per key id, and per key a record of items, each a 16-bit value
-// with reading ids and text ids.
+// reading trie and a text trie (marisa-trie regions with their keys), one
+// record offset per key id, and per key a record of items, each a 16-bit
+// value with reading ids and text ids.
 #ifndef TOOLS_DICTC_ANNOTATION_WRITER_H_
 #define TOOLS_DICTC_ANNOTATION_WRITER_H_
 

@@ -1,16 +1,12 @@
 #include "tools/dictc/dict_writer.h"
 
-#include <marisa/iostream.h>
-#include <marisa/keyset.h>
-#include <marisa/trie.h>
-
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <sstream>
 
 #include "ime/dict/dictionary_utility.h"
-#include "ime/dict/marisa_trie.h"
+#include "ime/dict/trie_region.h"
 #include "tools/dictc/byte_writer.h"
 #include "tools/dictc/text_source.h"
 
@@ -44,7 +40,8 @@ const char kDictHelp[] =
 const char kKernelHelp[] =
     "dictc kernel IN OUT\n"
     "  Writes the kernel dictionary (kernel_dict.bin), in the format of\n"
-    "  'dictc dict', from the text file IN.\n";
+    "  'dictc dict', from the text file IN. Unlike dict.bin, its tries carry\n"
+    "  their keys, which the engine proves them against at load.\n";
 
 const char kStrategyHelp[] =
     "dictc strategy IN OUT\n"
@@ -312,31 +309,9 @@ bool ParseDictText(std::istream& in, DictSource* source, std::string* error) {
   return true;
 }
 
-bool BuildTrieRegion(const std::vector<std::string>& keys, std::string* region,
+bool BuildTrieRegion(const std::vector<std::string>& keys, bool keyed, std::string* region,
                      std::vector<uint32_t>* ids, std::string* error) {
-  try {
-    marisa::Keyset keyset;
-    for (const std::string& k : keys) keyset.push_back(k.data(), k.size());
-    marisa::Trie trie;
-    trie.build(keyset);
-    std::ostringstream image;
-    image << trie;
-    *region = MarisaTrie::Seal(image.str());
-    ids->clear();
-    marisa::Agent agent;
-    for (const std::string& k : keys) {
-      agent.set_query(k.data(), k.size());
-      if (!trie.lookup(agent)) {
-        *error = "a key is missing from its trie";
-        return false;
-      }
-      ids->push_back(static_cast<uint32_t>(agent.key().id()));
-    }
-    return true;
-  } catch (const std::exception& ex) {
-    *error = std::string("cannot build a trie: ") + ex.what();
-    return false;
-  }
+  return trieregion::Build(keys, keyed, region, ids, error);
 }
 
 bool BuildDictImage(const std::vector<DictEntry>& entries, const DictOptions& options,
@@ -369,8 +344,8 @@ bool BuildDictImage(const std::vector<DictEntry>& entries, const DictOptions& op
   }
   std::string surface_region, reading_region;
   std::vector<uint32_t> surface_ids, reading_ids;
-  if (!BuildTrieRegion(surfaces, &surface_region, &surface_ids, error) ||
-      !BuildTrieRegion(readings, &reading_region, &reading_ids, error)) {
+  if (!BuildTrieRegion(surfaces, options.trie_keys, &surface_region, &surface_ids, error) ||
+      !BuildTrieRegion(readings, options.trie_keys, &reading_region, &reading_ids, error)) {
     return false;
   }
   if (surfaces.size() > kMaxSurfaceId + 1) {

@@ -1,5 +1,5 @@
 // dict.bin, kernel_dict.bin, strategy.bin and predict.bin: a surface trie and
-// a reading trie (sealed marisa-trie images), an index from reading id to
+// a reading trie (marisa-trie regions), an index from reading id to
 // its records, up to three part tables and the packed records. The writer
 // picks each record's encoding itself: the surface as the reading, as its
 // katakana form or as a surface-trie id, and the parts through a part table
@@ -52,6 +52,10 @@ struct DictOptions {
   uint32_t interval = 0;
   // kSurfaceId or kSurfaceIdAlt for surfaces stored by id.
   uint8_t surface_id_kind = dictformat::kSurfaceId;
+  // Carry the keys of both tries, so that the loader can prove them: every
+  // kind but dict.bin requires it (dict.bin is trusted on its seals and
+  // does without).
+  bool trie_keys = true;
 };
 
 struct DictSource {
@@ -79,8 +83,9 @@ bool BuildDictImage(const std::vector<DictEntry>& entries, const DictOptions& op
 bool WriteDictFile(const std::vector<DictEntry>& entries, const std::string& path,
                    const DictOptions& options, std::string* error);
 
-// A sealed trie region over keys; ids[i] is the key id of keys[i].
-bool BuildTrieRegion(const std::vector<std::string>& keys, std::string* region,
+// A trie region over keys, carrying them when keyed (ime/dict/trie_region.h);
+// ids[i] is the key id of keys[i].
+bool BuildTrieRegion(const std::vector<std::string>& keys, bool keyed, std::string* region,
                      std::vector<uint32_t>* ids, std::string* error);
 
 extern const char kDictHelp[];

@@ -34,7 +34,7 @@ void InitializeKana() {
   (void)done;
 }
 
-bool RunDictFormat(std::istream& in, const std::string& out, DictLayout layout,
+bool RunDictFormat(std::istream& in, const std::string& out, DictLayout layout, bool trie_keys,
                    std::string* error) {
   DictSource source;
   if (!ParseDictText(in, &source, error)) return false;
@@ -46,15 +46,22 @@ bool RunDictFormat(std::istream& in, const std::string& out, DictLayout layout,
   DictOptions options;
   options.layout = layout;
   options.interval = source.interval;
+  options.trie_keys = trie_keys;
   return WriteDictFile(source.entries, out, options, error);
 }
 
+// The main dictionary's tries are trusted on their seals; the other kinds
+// carry their keys to be proved at load.
 bool RunDict(std::istream& in, const std::string& out, std::string* error) {
-  return RunDictFormat(in, out, DictLayout::kIntervalIndex, error);
+  return RunDictFormat(in, out, DictLayout::kIntervalIndex, false, error);
+}
+
+bool RunKernel(std::istream& in, const std::string& out, std::string* error) {
+  return RunDictFormat(in, out, DictLayout::kIntervalIndex, true, error);
 }
 
 bool RunOffsetTable(std::istream& in, const std::string& out, std::string* error) {
-  return RunDictFormat(in, out, DictLayout::kOffsetTable, error);
+  return RunDictFormat(in, out, DictLayout::kOffsetTable, true, error);
 }
 
 const Command* Find(const std::string& name) {
@@ -84,7 +91,7 @@ const std::vector<Command>& Commands() {
       {"matrix", "connection-cost matrix (matrix.bin)", kMatrixHelp, RunMatrix},
       {"onegram", "one-gram table (onegram.bin)", kOneGramHelp, RunOneGram},
       {"dict", "system dictionary (dict.bin)", kDictHelp, RunDict},
-      {"kernel", "kernel dictionary (kernel_dict.bin)", kKernelHelp, RunDict},
+      {"kernel", "kernel dictionary (kernel_dict.bin)", kKernelHelp, RunKernel},
       {"strategy", "strategy dictionary (strategy.bin)", kStrategyHelp, RunOffsetTable},
       {"predict", "prediction dictionary (predict.bin)", kPredictHelp, RunOffsetTable},
       {"correct", "reading-correction list (correct.dat)", kCorrectHelp, RunCorrect},

@@ -90,7 +90,7 @@ bool BuildEnglishImage(const std::vector<EnglishEntry>& entries, const EnglishOp
   }
   std::string region;
   std::vector<uint32_t> ids;
-  if (!BuildTrieRegion(keys, &region, &ids, error)) return false;
+  if (!BuildTrieRegion(keys, false, &region, &ids, error)) return false;
   const size_t n = keys.size();
   std::vector<const std::string*> by_id(n, nullptr);
   for (size_t i = 0; i < n; ++i) {

@@ -126,8 +126,8 @@ bool BuildManualImage(const std::vector<ManualRule>& rules, const ManualOptions&
   }
   std::string key_region, string_region;
   std::vector<uint32_t> key_ids, string_ids;
-  if (!BuildTrieRegion(keys, &key_region, &key_ids, error) ||
-      !BuildTrieRegion(strings, &string_region, &string_ids, error)) {
+  if (!BuildTrieRegion(keys, true, &key_region, &key_ids, error) ||
+      !BuildTrieRegion(strings, true, &string_region, &string_ids, error)) {
     return false;
   }
   const size_t n = keys.size();

@@ -1,7 +1,7 @@
 // rules.bin: the manual placement rules. A trie of lookup readings and a
-// trie of reading and value strings (sealed marisa-trie images), a block
-// index of record offsets with u16 deltas, and per reading a record of
-// 11-byte entries: tag, position, reading string id, value string id.
+// trie of reading and value strings (marisa-trie regions with their keys),
+// a block index of record offsets with u16 deltas, and per reading a record
+// of 11-byte entries: tag, position, reading string id, value string id.
 #ifndef TOOLS_DICTC_MANUAL_WRITER_H_
 #define TOOLS_DICTC_MANUAL_WRITER_H_
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ime/base/region_seal.h"
 #include "tools/dictc/byte_writer.h"
 #include "tools/dictc/text_source.h"
 
@@ -189,6 +190,9 @@ bool BuildMatrixImage(const MatrixSource& source, const MatrixOptions& options,
       slots[h] = costs[i].cost;
     }
   }
+
+  // The hash is stored sealed; without explicit costs there is none.
+  if (!packed.empty()) packed = regionseal::Seal(packed, kMatrixHashSealMagic);
 
   ByteWriter w;
   w.U32(options.magic);

@@ -1,6 +1,7 @@
 // matrix.bin: the connection-cost matrix. A default cost per left id, a
 // bitmap of the pairs with a cost of their own, and those costs addressed
-// through a packed minimal perfect hash over the pair.
+// through a packed minimal perfect hash over the pair, stored as a sealed
+// region.
 #ifndef TOOLS_DICTC_MATRIX_WRITER_H_
 #define TOOLS_DICTC_MATRIX_WRITER_H_
 

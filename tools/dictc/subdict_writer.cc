@@ -1,14 +1,10 @@
 #include "tools/dictc/subdict_writer.h"
 
-#include <marisa.h>
-
-#include <exception>
 #include <map>
-#include <sstream>
 
 #include "ime/dict/sub_dictionary_format.h"
-#include "ime/dict/marisa_trie.h"
 #include "tools/dictc/byte_writer.h"
+#include "tools/dictc/dict_writer.h"
 #include "tools/dictc/text_source.h"
 
 namespace dictc {
@@ -45,26 +41,6 @@ bool ParseFlexible(const std::string& text, uint64_t max, uint64_t* value) {
     return true;
   }
   return ParseNumber(text, max, value);
-}
-
-// A sealed trie region of keys; ids[i] receives the id of keys[i].
-bool BuildTrie(const std::vector<std::string>& keys, std::string* region,
-               std::vector<uint32_t>* ids, std::string* error) {
-  try {
-    marisa::Keyset keyset;
-    for (const std::string& k : keys) keyset.push_back(k.data(), k.size());
-    marisa::Trie trie;
-    trie.build(keyset);
-    ids->assign(keys.size(), 0);
-    for (size_t i = 0; i < keyset.size(); ++i) (*ids)[i] = static_cast<uint32_t>(keyset[i].id());
-    std::ostringstream image;
-    marisa::write(image, trie);
-    *region = MarisaTrie::Seal(image.str());
-    return true;
-  } catch (const std::exception& e) {
-    *error = std::string("cannot build a trie: ") + e.what();
-    return false;
-  }
 }
 
 }  // namespace
@@ -204,8 +180,9 @@ bool BuildSubDictImage(const SubDictSource& source, std::string* image, std::str
 
   std::string surface_region, key_region;
   std::vector<uint32_t> surface_ids, key_ids;
-  if (!BuildTrie(surfaces, &surface_region, &surface_ids, error) ||
-      !BuildTrie(readings, &key_region, &key_ids, error)) {
+  // Sub-dictionaries come from outside: both tries carry their keys.
+  if (!BuildTrieRegion(surfaces, true, &surface_region, &surface_ids, error) ||
+      !BuildTrieRegion(readings, true, &key_region, &key_ids, error)) {
     return false;
   }
 

@@ -1,5 +1,6 @@
 // Sub-dictionary files of the trie kind (readings and surfaces in marisa-trie
-// images), and the text source that both sub-dictionary kinds compile from.
+// regions that carry their keys), and the text source that both
+// sub-dictionary kinds compile from.
 #ifndef TOOLS_DICTC_SUBDICT_WRITER_H_
 #define TOOLS_DICTC_SUBDICT_WRITER_H_
 
