@@ -147,6 +147,9 @@ TEST_F(StrategyRewriterTest, PositionCountAndModeOfEachRewriter) {
       {"log words, one listed before the position stays", LogWordRewriter::Rewriter, "きろく",
        {Cand("記録一"), Cand("f0"), Cand("f1")},
        V{"記録一", "記録二", "記録三", "f0", "f1"}, rewriter_property::kLogWord},
+      {"log words, a later one listed in front stays", LogWordRewriter::Rewriter, "きろく",
+       {Cand("記録二"), Cand("f0"), Cand("f1")},
+       V{"記録二", "記録一", "記録三", "f0", "f1"}, rewriter_property::kLogWord},
       {"number forms: 2 from position 1", NumberExtensionRewriter::Rewriter, "ひとつ",
        Filled(3).mainList, V{"f0", "一つ", "１つ", "f1", "f2", "1つ"},
        rewriter_property::kNumberExtension},
@@ -165,6 +168,33 @@ TEST_F(StrategyRewriterTest, PositionCountAndModeOfEachRewriter) {
       EXPECT_EQ(c.property, w.property) << c.name << " " << w.word;
       EXPECT_EQ("r", w.reading) << c.name << " " << w.word;
     }
+    ClearCache();
+  }
+}
+
+// A rewriter that keeps a listed word leaves its record as it was: its
+// place, property and reading stay; only an empty description is filled.
+TEST_F(StrategyRewriterTest, KeptWordKeepsItsOwnRecord) {
+  struct Case {
+    const char* name;
+    Rewrite rewrite;
+    const char* reading;
+    const char* listed;
+  } const cases[] = {
+      {"symbols", KigouRewriter::Rewriter, "きごう", "★"},
+      {"symbols of the segment lists", KigouRewriter::RewriterForTovari, "きごう", "☆"},
+      {"number forms", NumberExtensionRewriter::Rewriter, "ひとつ", "一つ"},
+  };
+  for (const Case& c : cases) {
+    InputParams input = Reading(c.reading);
+    CandidateParams params = Filled(6);
+    params.mainList.push_back(Cand(c.listed, 1, 0, 0, "listed"));
+    EXPECT_EQ(0, c.rewrite(&input, &params)) << c.name;
+    const int at = IndexOf(params.mainList, c.listed);
+    ASSERT_GE(at, 6) << c.name;
+    const CandidateWord& w = params.mainList[static_cast<size_t>(at)];
+    EXPECT_EQ(1u, w.property) << c.name;
+    EXPECT_EQ("listed", w.reading) << c.name;
     ClearCache();
   }
 }
@@ -206,14 +236,23 @@ TEST_F(StrategyRewriterTest, ContinuationsOfTheCommittedWord) {
   EXPECT_EQ(rewriter_property::kKaomoji, params.mainList[4].property);
   EXPECT_EQ(0x9000u, params.mainList[4].termProperty & 0xff000);
   EXPECT_EQ(-1, IndexOf(params.mainList, "(^^)/"));
+}
 
-  // A listed face at or after the position moves up to it.
-  input = Committed("こんにちは", "今日は");
-  params = Filled(6);
-  params.mainList.insert(params.mainList.begin() + 5, Cand("(^_-)"));
-  InputedPredictionKaomojiRewriter::Rewriter(&input, &params);
-  EXPECT_EQ(4, IndexOf(params.mainList, "(^_-)"));
-  EXPECT_EQ(7u, params.mainList.size());
+// A listed face at or after position 4 moves up to it; one before it stays.
+TEST_F(StrategyRewriterTest, ListedFaceOfTheCommittedWordMovesForwardOnly) {
+  struct Case {
+    size_t at;
+    int expected;
+  } const cases[] = {{5, 4}, {4, 4}, {3, 3}, {1, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    InputParams input = Committed("こんにちは", "今日は");
+    CandidateParams params = Filled(6);
+    params.mainList.insert(params.mainList.begin() + static_cast<long>(c.at), Cand("(^_-)"));
+    EXPECT_EQ(0, InputedPredictionKaomojiRewriter::Rewriter(&input, &params)) << c.at;
+    EXPECT_EQ(c.expected, IndexOf(params.mainList, "(^_-)")) << c.at;
+    EXPECT_EQ(7u, params.mainList.size()) << c.at;
+    ClearCache();
+  }
 }
 
 }  // namespace

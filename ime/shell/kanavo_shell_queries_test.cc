@@ -121,12 +121,13 @@ std::string FourByteWord(size_t n) {
 // A first candidate of 256 bytes or more gives way to the kana forms.
 TEST_F(QuerySequenceTest, LongFirstWordGivesWayToTheKanaForms) {
   struct Case {
-    size_t characters;
+    size_t characters;  // of four bytes
+    size_t letters;     // ASCII after them
     bool replaced;
-  } const cases[] = {{64, true}, {63, false}};
+  } const cases[] = {{64, 0, true}, {63, 0, false}, {63, 3, false}, {63, 4, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.characters);
-    const std::string word = FourByteWord(c.characters);
+    const std::string word = FourByteWord(c.characters) + std::string(c.letters, 'a');
+    SCOPED_TRACE(word.size());
     std::vector<std::string> words = Words(GetBunsetsuCandidateList("watashi", 0, word.c_str()));
     if (c.replaced) {
       EXPECT_EQ((std::vector<std::string>{"わたし", "ワタシ"}), words);
