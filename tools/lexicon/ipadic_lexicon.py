@@ -566,14 +566,23 @@ def fold_matrix(matrix, right_map, left_map, right_w, left_w):
     return out, set(used_r), set(used_l)
 
 
+# Ids that take words of one source class with another id: the number
+# words and connectors are numerals of the source.
+SAME_CLASS = {480: 484, 482: 484, 483: 484}
+
+
 def fill_unused(conn, used_r, used_l):
-    """Ids that no word takes connect like a general noun."""
+    """Ids that no source id maps to connect like the id of their source
+    class, or else like a general noun."""
+    def like(i, used):
+        if i in used:
+            return i
+        i = SAME_CLASS.get(i, GENERAL_NOUN)
+        return i if i in used else GENERAL_NOUN
     for r in range(NUM_IDS):
         for l in range(NUM_IDS):
             if conn[r][l] is None:
-                rr = r if r in used_r else GENERAL_NOUN
-                ll = l if l in used_l else GENERAL_NOUN
-                conn[r][l] = conn[rr][ll]
+                conn[r][l] = conn[like(r, used_r)][like(l, used_l)]
 
 
 # ---------------------------------------------------------------------------
@@ -661,13 +670,15 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
 
 
 def write_dict(path, header, words, keep=None):
+    """Words keyed (reading, surface, ids): a compound word has its pieces
+    joined by '|' and one id per part ("484,475")."""
     rows = sorted(((r, c, s, e, p) for (r, s, e), (c, p) in words.items()
-                   if keep is None or keep(r, s, e, p)),
-                  key=lambda x: (x[0], x[1], x[2], x[3]))
+                   if keep is None or keep(r.replace("|", ""), s, e, p)),
+                  key=lambda x: (x[0].replace("|", ""), x[1], x[2].replace("|", ""), str(x[3])))
     with open(path, "w", encoding="utf-8") as f:
         f.write(header)
         for reading, cost, surface, eid, predictive in rows:
-            f.write("%s %s %d %d%s\n" % (reading, "=" if surface == reading else surface, cost, eid,
+            f.write("%s %s %d %s%s\n" % (reading, "=" if surface == reading else surface, cost, eid,
                                         " p" if predictive else ""))
     return len(rows)
 
@@ -756,6 +767,111 @@ def write_english(args, path):
     return len(rows)
 
 
+# ---------------------------------------------------------------------------
+# Numerals with counters.
+
+# Numerals that take counters: key, kanji, reading.
+NUMERALS = [("1", "一", "いち"), ("2", "二", "に"), ("3", "三", "さん"), ("4", "四", "よん"),
+            ("5", "五", "ご"), ("6", "六", "ろく"), ("7", "七", "なな"), ("8", "八", "はち"),
+            ("9", "九", "きゅう"), ("10", "十", "じゅう"), ("100", "百", "ひゃく"),
+            ("1000", "千", "せん"), ("10000", "万", "まん"), ("何", "何", "なん")]
+NUMERAL_KANJI = "〇一二三四五六七八九"
+KANJI_NUMERALS = set("一二三四五六七八九十百千万億兆")
+# Geminated numerals: before rows か, は and ぱ (rules H, F, K, G, P) all of
+# them, before さ and た (S, Z) those of 一, 八 and 十.
+GEMINATE = {"1": ["いっ"], "6": ["ろっ"], "8": ["はっ", "はち"], "10": ["じゅっ", "じっ"],
+            "100": ["ひゃっ"]}
+GEMINATE_ST = {"1", "8", "10"}
+# Numerals ending in ん voice the counter (rules H, F, G, Z; F also after 四).
+AFTER_N = {"3", "1000", "10000", "何"}
+_ROW = {"h": "はひふへほ", "p": "ぱぴぷぺぽ", "b": "ばびぶべぼ", "k": "かきくけこ",
+        "g": "がぎぐげご", "s": "さしすせそ", "z": "ざじずぜぞ"}
+COUNTER_RULES = {"H", "F", "K", "G", "S", "Z", "P", "-"}
+
+
+def _shift_row(reading, src, dst):
+    i = _ROW[src].find(reading[0])
+    return reading if i < 0 else _ROW[dst][i] + reading[1:]
+
+
+def numeral_kanji(key):
+    """The kanji numeral of a key: 一 .. 九, 十 .. 九十九, 百, 千, 万, 何."""
+    for k, kanji, _ in NUMERALS:
+        if k == key:
+            return kanji
+    n = int(key)
+    tens, ones = divmod(n, 10)
+    return (NUMERAL_KANJI[tens] if tens > 1 else "") + "十" + (NUMERAL_KANJI[ones] if ones else "")
+
+
+def counter_readings(key, numeral, counter, rule):
+    """(numeral piece, counter piece) readings of numeral key before a
+    counter of the given rule."""
+    if rule in ("H", "F", "K", "G", "P") and key in GEMINATE:
+        out = []
+        for g in GEMINATE[key]:
+            c = counter if g.endswith("ち") or rule not in ("H", "F") else \
+                _shift_row(counter, "h", "p")
+            out.append((g, c))
+        return out
+    if rule in ("S", "Z") and key in GEMINATE_ST:
+        return [(g, counter) for g in GEMINATE[key] if g.endswith("っ")]
+    if key in AFTER_N or (rule == "F" and key == "4"):
+        voiced = {"H": ("h", "b"), "F": ("h", "p"), "G": ("k", "g"), "Z": ("s", "z")}.get(rule)
+        if voiced:
+            return [(numeral, _shift_row(counter, *voiced))]
+    return [(numeral, counter)]
+
+
+def read_counters(path):
+    """Lines 'SURFACE READING RULE [N=READINGS] [N:READINGS] [only]': the
+    (reading pieces, surface pieces, numeral key) of every numeral with
+    every counter, with the counter's surface and reading."""
+    keys = {k for k, _, _ in NUMERALS}
+    out = []
+    for number, text in read_lines_utf8(path):
+        text = text.split("#", 1)[0].strip()
+        if not text:
+            continue
+        f = text.split()
+        if len(f) < 3 or f[2] not in COUNTER_RULES or to_hiragana(f[1]) != f[1]:
+            fail(path, number, "expected 'SURFACE READING RULE [N=READINGS] [N:READINGS] "
+                               "[only]' with a kana reading and a rule of %s" %
+                 " ".join(sorted(COUNTER_RULES)))
+        surface, reading, rule = f[:3]
+        whole, numeral_readings, only = {}, {}, False
+        for option in f[3:]:
+            m = re.match(r"^(\d+|何)([=:])(.+)$", option)
+            if option == "only":
+                only = True
+            elif m and (m.group(1) in keys or (m.group(2) == "=" and 11 <= int(m.group(1)) <= 99)):
+                values = m.group(3).split(",")
+                if m.group(2) == "=" and not all(
+                        v.count("|") == 1 and all(v.split("|")) and to_hiragana(v.replace("|", ""))
+                        for v in values):
+                    fail(path, number, "'%s': whole readings are split by one '|' into the "
+                                       "numeral's and the counter's kana" % option)
+                if m.group(2) == ":" and not all(v and to_hiragana(v) == v for v in values):
+                    fail(path, number, "'%s': numeral readings must be kana" % option)
+                (whole if m.group(2) == "=" else numeral_readings)[m.group(1)] = values
+            else:
+                fail(path, number, "unknown option '%s'" % option)
+        for key in sorted(keys | set(whole), key=lambda k: (k == "何", int(k) if k != "何" else 0)):
+            if key in whole:
+                pieces = [tuple(v.split("|")) for v in whole[key]]
+            elif key in numeral_readings:
+                pieces = [(r, reading) for r in numeral_readings[key]]
+            elif only:
+                continue
+            else:
+                numeral = next(r for k, _, r in NUMERALS if k == key)
+                pieces = counter_readings(key, numeral, reading, rule)
+            for a, b in pieces:
+                out.append(((a, b), (numeral_kanji(key), surface), key, (reading, surface),
+                            number))
+    return out
+
+
 def generate(args, out_dir):
     src = args.source
     left = read_id_def(os.path.join(src, "left-id.def"))
@@ -832,6 +948,12 @@ def generate(args, out_dir):
     lift[0] = max(0.0, max(-(conn[0][l] + shift[l]) for l in range(NUM_IDS)))
     iconn = [[int(round((conn[r][l] + shift[l] + lift[r]) * scale)) for l in range(NUM_IDS)]
              for r in range(NUM_IDS)]
+    # A numeral stands before a counter, a suffix or another numeral; alone
+    # before another word it is rarely meant (に, ご, さん).
+    for l in range(1, NUM_IDS):
+        if not (424 <= l <= 445 or 467 <= l <= 484 or 573 <= l <= 579):
+            for r in (482, 483, 484):
+                iconn[r][l] += args.numeral_alone_penalty
     for row in iconn:
         for l, c in enumerate(row):
             row[l] = min(max(c, 0), 65534)
@@ -841,6 +963,7 @@ def generate(args, out_dir):
 
     words = {}
     lexicon = {}
+    counter_costs = {}  # suffix entries by (reading, surface)
     clamped = 0
     skipped = 0
     kept = []
@@ -880,11 +1003,18 @@ def generate(args, out_dir):
         if (has_kanji(e.surface) and any(0x3041 <= ord(c) <= 0x3096 for c in e.surface)
                 and (reading, e.surface[0], len(e.surface)) in kanji_spellings):
             cost += args.rare_kanji_penalty
+        if eid == 484 and all(c in KANJI_NUMERALS for c in e.surface):
+            # Numerals are alike: each costs as little as the cheapest; one
+            # alone before another word pays on its connection.
+            cost = min(cost, args.numeral_cost)
         if cost < 0:
             clamped += 1
             cost = 0
         cost = min(cost, 60000)
         add_word(words, reading, e.surface, eid, cost, is_predictive(e.features))
+        if e.features[1] == "接尾":
+            key = (reading, e.surface)
+            counter_costs[key] = min(cost, counter_costs.get(key, cost))
         key = (reading, e.surface)
         if key not in lexicon or cost < lexicon[key][1]:
             lexicon[key] = (eid, cost)
@@ -901,6 +1031,25 @@ def generate(args, out_dir):
         if like is None:
             fail(args.supplement, number, "'%s %s' is not a word of the source" % (f[2], f[3]))
         add_word(words, f[0], f[1], like[0], like[1], False)
+    # Numerals with counters: one word of two parts, priced as the numeral,
+    # the counter and their connection, less a bonus over the nouns of the
+    # same reading.
+    numeral_cost = {k: lexicon[(r, kanji)][1] for k, kanji, r in NUMERALS
+                    if (r, kanji) in lexicon}
+    for (nr, cr), (ns, cs), key, (reading, surface), number in read_counters(args.counters):
+        counter = counter_costs.get((reading, surface))
+        if counter is None:
+            if (reading, surface) not in lexicon:
+                fail(args.counters, number, "'%s %s' is not a word of the source" %
+                     (reading, surface))
+            counter = lexicon[(reading, surface)][1]
+        num = numeral_cost.get(key if key in numeral_cost or not key.isdigit() or int(key) <= 10
+                               else "10")
+        if num is None:
+            continue  # a numeral the source lacks
+        nid = NUMBER_WORDS.get(ns, 484)
+        cost = max(0, num + counter + iconn[nid][COUNTER] - args.counter_bonus)
+        add_word(words, nr + "|" + cr, ns + "|" + cs, "%d,%d" % (nid, COUNTER), cost, False)
     # Digits typed as digits.
     for d in range(10):
         for reading in (chr(0x30 + d), chr(0xFF10 + d)):
@@ -1018,6 +1167,15 @@ def main(argv):
                    help="added to every word cost (default: %(default)s)")
     p.add_argument("--supplement", default=os.path.join(root, "data", "ipadic", "supplement.txt"),
                    help="words priced like a word of the source (default: %(default)s)")
+    p.add_argument("--counters", default=os.path.join(root, "data", "ipadic", "counters.txt"),
+                   help="counters joined with the numerals (default: %(default)s)")
+    p.add_argument("--counter-bonus", type=int, default=2000,
+                   help="subtracted from a numeral with its counter (default: %(default)s)")
+    p.add_argument("--numeral-cost", type=int, default=1500,
+                   help="the highest cost of a kanji numeral (default: %(default)s)")
+    p.add_argument("--numeral-alone-penalty", type=int, default=3000,
+                   help="added to the connection of a numeral to a word that is no number, "
+                        "suffix or symbol (default: %(default)s)")
     p.add_argument("--everyday", default=os.path.join(root, "data", "ipadic", "everyday.txt"),
                    help="everyday words that get a bonus (default: %(default)s)")
     p.add_argument("--everyday-bonus", type=int, default=3000,

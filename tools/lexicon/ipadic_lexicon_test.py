@@ -40,7 +40,8 @@ OWN = {
     "phrases.txt": "0 が が\n1 ねこ|が 猫|が\n",
     "symbols.txt": "かお (^_^) 9\n",
     "everyday.txt": "ねこ 猫\n",
-    "supplement.txt": "びき 匹 ひき 匹\n",
+    "supplement.txt": "みつ 三 さん 三\n",
+    "counters.txt": "匹 ひき H\n",
     "english.txt": "hello 3900 240\n",
     "copyright": "Format: test\n\nFiles: *\nCopyright: the makers\nLicense: free\n use it\n",
 }
@@ -78,7 +79,7 @@ class GeneratorTest(unittest.TestCase):
         args = [sys.executable, TOOL, "--source", self.src,
                 "--copyright", os.path.join(self.own, "copyright"),
                 "--english", os.path.join(self.own, "english.txt"), "--english-words", ""]
-        for option in ("phrases", "symbols", "everyday", "supplement"):
+        for option in ("phrases", "symbols", "everyday", "supplement", "counters"):
             args += ["--" + option, os.path.join(self.own, option + ".txt")]
         args += ["-o", out or self.out]
         return subprocess.run(args, capture_output=True, text=True)
@@ -94,7 +95,7 @@ class GeneratorTest(unittest.TestCase):
                 continue
             reading, surface, cost, eid = line.split(" ")[:4]
             out.setdefault((reading, reading if surface == "=" else surface), []).append(
-                (int(cost), int(eid)))
+                (int(cost), int(eid) if eid.isdigit() else eid))
         return out
 
     def test_writes_every_source_file(self):
@@ -111,7 +112,11 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn(words[("かき", "書き")][0][1], range(246, 254))
         self.assertEqual(words[("さん", "三")][0][1], 484)
         self.assertEqual(words[("ひき", "匹")][0][1], 475)
-        self.assertEqual(words[("びき", "匹")][0], words[("ひき", "匹")][0])
+        self.assertEqual(words[("みつ", "三")][0], words[("さん", "三")][0])
+        # A numeral with a counter: one word of two parts with the sound
+        # change, numerals of the source only.
+        self.assertEqual(words[("さん|びき", "三|匹")][0][1], "484,475")
+        self.assertNotIn(("いっ|ぴき", "一|匹"), words)
         # A katakana spelling of a reading with another one costs more than
         # its source price suggests; one without competitor does not.
         self.assertGreater(words[("ねこ", "ネコ")][0][0], words[("ねこ", "猫")][0][0])
@@ -208,6 +213,18 @@ class GeneratorTest(unittest.TestCase):
         with open(os.path.join(self.own, "phrases.txt"), "a", encoding="utf-8") as f:
             f.write("1 いぬ|が 犬|が\n")
         self.assert_fails("phrases.txt:3: 'いぬ 犬' is not a word of the source")
+
+    def test_counter_not_in_source(self):
+        self.baseline()
+        with open(os.path.join(self.own, "counters.txt"), "a", encoding="utf-8") as f:
+            f.write("枚 まい -\n")
+        self.assert_fails("counters.txt:2: 'まい 枚' is not a word of the source")
+
+    def test_bad_counter_line(self):
+        self.baseline()
+        with open(os.path.join(self.own, "counters.txt"), "a", encoding="utf-8") as f:
+            f.write("人 にん - 1=ひとり\n")
+        self.assert_fails("counters.txt:2: '1=ひとり': whole readings are split by one '|'")
 
 
 if __name__ == "__main__":
