@@ -646,7 +646,7 @@ def is_everyday(everyday, e, reading):
     readings = everyday.get(e.features[6] if e.features[6] != "*" else e.surface)
     if not readings:
         return False
-    if len(reading) < 2 or e.features[2] == "助数詞":
+    if (len(reading) < 2 and e.features[4] == "*") or e.features[2] == "助数詞":
         return False  # one-kana words would crowd out particles; counters bind
     return e.features[4] != "*" or reading in readings
 
@@ -667,6 +667,22 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
             and has_kanji(e.surface):
         extra += args.kana_word_penalty
     return extra
+
+
+def default_costs(entries, share=0.01, least=20, near=3):
+    """(left id, cost) pairs of the costs that the source gives the words it
+    has not seen in its corpus: a cost that many words of one id share, and
+    the costs within a few points of it."""
+    counts = {}
+    sizes = {}
+    for e in entries:
+        counts[(e.left, e.cost)] = counts.get((e.left, e.cost), 0) + 1
+        sizes[e.left] = sizes.get(e.left, 0) + 1
+    out = set()
+    for (left, cost), n in counts.items():
+        if n >= least and n >= share * sizes[left]:
+            out.update((left, c) for c in range(cost - near, cost + near + 1))
+    return out
 
 
 def write_dict(path, header, words, keep=None):
@@ -997,9 +1013,12 @@ def generate(args, out_dir):
     for e, reading, eid in kept:
         if all(0x4E00 <= ord(c) <= 0x9FFF for c in e.surface):
             kanji_spellings.add((reading, e.surface[0], len(e.surface)))
+    unseen = default_costs(entries)
     for e, reading, eid in kept:
         cost = word_cost(e.cost, eid) + conversion_penalty(args, e, reading, other_than_katakana,
                                                              everyday)
+        if (e.left, e.cost) in unseen and not is_everyday(everyday, e, reading):
+            cost += args.unseen_penalty
         if (has_kanji(e.surface) and any(0x3041 <= ord(c) <= 0x3096 for c in e.surface)
                 and (reading, e.surface[0], len(e.surface)) in kanji_spellings):
             cost += args.rare_kanji_penalty
@@ -1171,6 +1190,9 @@ def main(argv):
                    help="counters joined with the numerals (default: %(default)s)")
     p.add_argument("--counter-bonus", type=int, default=2000,
                    help="subtracted from a numeral with its counter (default: %(default)s)")
+    p.add_argument("--unseen-penalty", type=int, default=1500,
+                   help="added to a word at a cost the source gives the words its corpus "
+                        "lacks (default: %(default)s)")
     p.add_argument("--numeral-cost", type=int, default=1500,
                    help="the highest cost of a kanji numeral (default: %(default)s)")
     p.add_argument("--numeral-alone-penalty", type=int, default=3000,
