@@ -663,10 +663,19 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
     if is_katakana(e.surface) and reading in other_than_katakana:
         extra += args.katakana_penalty
     extra += min(rare_kanji(e.surface), 2) * args.rare_kanji_penalty
-    if ((e.features[0], e.features[1]) in KANA_WORDS or e.features[6] in KANA_LEXEMES) \
-            and has_kanji(e.surface):
+    if is_kana_word(e) and has_kanji(e.surface):
         extra += args.kana_word_penalty
     return extra
+
+
+def is_kana_word(e):
+    """A functional word, usually written in kana."""
+    return (e.features[0], e.features[1]) in KANA_WORDS or e.features[6] in KANA_LEXEMES
+
+
+def functional_key(e, reading):
+    """Spellings of one functional word form: class, form and reading."""
+    return (e.features[0], e.features[1], e.features[5], reading)
 
 
 def default_costs(entries, share=0.01, least=20, near=3):
@@ -1014,9 +1023,21 @@ def generate(args, out_dir):
         if all(0x4E00 <= ord(c) <= 0x9FFF for c in e.surface):
             kanji_spellings.add((reading, e.surface[0], len(e.surface)))
     unseen = default_costs(entries)
+    # Functional words written in kana: the source prices the lexeme by the
+    # spelling its corpus used (来 in 入って来た); the kana spelling costs no
+    # more than that spelling would without its kanji penalty.
+    kanji_price = {}
+    for e, reading, eid in kept:
+        if is_kana_word(e) and has_kanji(e.surface) and e.features[0] != "名詞":
+            key = functional_key(e, reading)
+            price = (word_cost(e.cost, eid) - args.kana_word_penalty +
+                     conversion_penalty(args, e, reading, other_than_katakana, everyday))
+            kanji_price[key] = min(price, kanji_price.get(key, 65535))
     for e, reading, eid in kept:
         cost = word_cost(e.cost, eid) + conversion_penalty(args, e, reading, other_than_katakana,
                                                              everyday)
+        if is_kana_word(e) and not has_kanji(e.surface):
+            cost = min(cost, kanji_price.get(functional_key(e, reading), cost))
         if (e.left, e.cost) in unseen and not is_everyday(everyday, e, reading):
             cost += args.unseen_penalty
         if (has_kanji(e.surface) and any(0x3041 <= ord(c) <= 0x3096 for c in e.surface)
