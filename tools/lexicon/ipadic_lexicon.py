@@ -629,26 +629,35 @@ KANA_LEXEMES = {"下さる", "御座る", "致す", "頂く", "居る", "有る"
 
 
 def read_everyday(path):
-    """Lines 'READING BASEFORM': base form -> readings."""
+    """Lines 'READING BASEFORM'; a line '@common' starts the second tier,
+    the common words after the everyday ones: base form -> {reading: tier}."""
     out = {}
+    tier = 1
     for number, text in read_lines_utf8(path):
         text = text.split("#", 1)[0].strip()
         if not text:
             continue
+        if text == "@common":
+            tier = 2
+            continue
         f = text.split()
         if len(f) != 2 or to_hiragana(f[0]) != f[0]:
-            fail(path, number, "expected 'READING BASEFORM' with a kana reading")
-        out.setdefault(f[1], set()).add(f[0])
+            fail(path, number, "expected 'READING BASEFORM' with a kana reading, or '@common'")
+        readings = out.setdefault(f[1], {})
+        readings[f[0]] = min(tier, readings.get(f[0], tier))
     return out
 
 
 def is_everyday(everyday, e, reading):
+    """The tier of a word in the everyday list (1 everyday, 2 common), or 0."""
     readings = everyday.get(e.features[6] if e.features[6] != "*" else e.surface)
     if not readings:
-        return False
+        return 0
     if (len(reading) < 2 and e.features[4] == "*") or e.features[2] == "助数詞":
-        return False  # one-kana words would crowd out particles; counters bind
-    return e.features[4] != "*" or reading in readings
+        return 0  # one-kana words would crowd out particles; counters bind
+    if e.features[4] != "*":
+        return min(readings.values())
+    return readings.get(reading, 0)
 
 
 def conversion_penalty(args, e, reading, other_than_katakana, everyday):
@@ -656,8 +665,9 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
     prices every spelling for reading written text, where spellings of one
     reading never compete."""
     extra = 0
-    if is_everyday(everyday, e, reading):
-        extra -= args.everyday_bonus
+    tier = is_everyday(everyday, e, reading)
+    if tier:
+        extra -= args.everyday_bonus if tier == 1 else args.common_bonus
     if e.surface.startswith("御") and reading[:1] in ("お", "ご"):
         extra += args.kana_word_penalty // 2
     if is_katakana(e.surface) and reading in other_than_katakana:
@@ -1223,6 +1233,9 @@ def main(argv):
                    help="everyday words that get a bonus (default: %(default)s)")
     p.add_argument("--everyday-bonus", type=int, default=3000,
                    help="subtracted from an everyday word (default: %(default)s)")
+    p.add_argument("--common-bonus", type=int, default=1000,
+                   help="subtracted from a common word, the everyday list's second tier "
+                        "(default: %(default)s)")
     p.add_argument("--katakana-penalty", type=int, default=2500,
                    help="added to a katakana spelling of a reading that has others "
                         "(default: %(default)s)")
