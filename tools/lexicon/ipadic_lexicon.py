@@ -1002,6 +1002,7 @@ def generate(args, out_dir):
     clamped = 0
     skipped = 0
     kept = []
+    listed = set()  # everyday nouns: (reading, surface, id)
     everyday = read_everyday(args.everyday)
     other_than_katakana = set()
     for e in entries:
@@ -1062,12 +1063,35 @@ def generate(args, out_dir):
             cost = 0
         cost = min(cost, 60000)
         add_word(words, reading, e.surface, eid, cost, is_predictive(e.features))
+        if (e.features[0] == "名詞" and e.features[1] not in ("数", "接尾", "非自立")
+                and len(reading) > 1 and is_everyday(everyday, e, reading)):
+            listed.add((reading, e.surface, eid))
         if e.features[1] == "接尾":
             key = (reading, e.surface)
             counter_costs[key] = min(cost, counter_costs.get(key, cost))
         key = (reading, e.surface)
         if key not in lexicon or cost < lexicon[key][1]:
             lexicon[key] = (eid, cost)
+    # An everyday noun costs less than every unlisted spelling of its reading
+    # by the margin: the source's prices for rare words come from their
+    # features alone and often undercut the common word (生み below 海). The
+    # listed spellings of a reading move down together and keep their order.
+    cheapest = {}
+    for (reading, surface, eid), (cost, _) in words.items():
+        if (reading, surface, eid) not in listed and surface != reading:
+            cheapest[reading] = min(cost, cheapest.get(reading, cost))
+    best_listed = {}
+    for key in listed:
+        best_listed[key[0]] = min(words[key][0], best_listed.get(key[0], 65535))
+    for key in listed:
+        if key[0] not in cheapest:
+            continue
+        drop = best_listed[key[0]] - (cheapest[key[0]] - args.everyday_margin)
+        if drop > 0:
+            cost, predictive = words[key]
+            words[key] = (max(0, cost - drop), predictive)
+            if lexicon.get(key[:2], (None, -1))[0] == key[2]:
+                lexicon[key[:2]] = (key[2], words[key][0])
     # Our supplement: words priced like a word of the source.
     for number, text in read_lines_utf8(args.supplement):
         text = text.split("#", 1)[0].strip()
@@ -1224,6 +1248,9 @@ def main(argv):
     p.add_argument("--unseen-penalty", type=int, default=1500,
                    help="added to a word at a cost the source gives the words its corpus "
                         "lacks (default: %(default)s)")
+    p.add_argument("--everyday-margin", type=int, default=2000,
+                   help="how much a listed noun costs less than the cheapest unlisted "
+                        "spelling of its reading (default: %(default)s)")
     p.add_argument("--numeral-cost", type=int, default=1500,
                    help="the highest cost of a kanji numeral (default: %(default)s)")
     p.add_argument("--numeral-alone-penalty", type=int, default=3000,
