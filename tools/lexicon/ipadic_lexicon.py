@@ -670,7 +670,7 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
         extra -= args.everyday_bonus if tier == 1 else args.common_bonus
     if e.surface.startswith("御") and reading[:1] in ("お", "ご"):
         extra += args.kana_word_penalty // 2
-    if is_katakana(e.surface) and reading in other_than_katakana:
+    if is_katakana(e.surface) and reading in other_than_katakana and "ー" not in reading:
         extra += args.katakana_penalty
     extra += min(rare_kanji(e.surface), 2) * args.rare_kanji_penalty
     if is_kana_word(e) and has_kanji(e.surface):
@@ -1264,8 +1264,8 @@ def main(argv):
                    help="subtracted from a common word, the everyday list's second tier "
                         "(default: %(default)s)")
     p.add_argument("--katakana-penalty", type=int, default=2500,
-                   help="added to a katakana spelling of a reading that has others "
-                        "(default: %(default)s)")
+                   help="added to a katakana spelling of a reading without ー that has "
+                        "others (default: %(default)s)")
     p.add_argument("--rare-kanji-penalty", type=int, default=2500,
                    help="added for each kanji outside the first JIS level (default: "
                         "%(default)s)")
