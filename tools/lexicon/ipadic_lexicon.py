@@ -204,6 +204,7 @@ NUMBER_WORDS = {"何": 482, "幾": 482, "いく": 482, "余": 480, "数": 480}
 # Number-class entries that are punctuation: the symbol entries cover them.
 NUMBER_PUNCTUATION = {"、", "，", "．", "・"}
 GENERAL_NOUN = 464
+NOUN_PREFIX = 416
 COUNTER = 475
 # Strategy class (detail class 0xa000) of a symbol offered by its name.
 SYMBOL_CLASS = 10
@@ -587,6 +588,29 @@ def fill_unused(conn, used_r, used_l):
 
 # ---------------------------------------------------------------------------
 # Output.
+
+
+def split_word(lexicon, prefixes, reading, surface, parts=3, first=True):
+    """The cheapest way to write (reading, surface) as 2 to `parts` words of
+    the lexicon, each with a kanji but for a leading prefix (お, ご), as
+    (cost, [(reading, surface, id, cost)]), or None. Pieces are priced by
+    their word costs alone."""
+    best = None
+    whole = lexicon.get((reading, surface))
+    if whole is not None and not first and has_kanji(surface):
+        best = (whole[1], [(reading, surface) + whole])
+    if parts > 1:
+        for i in range(1, len(reading)):
+            for j in range(1, len(surface)):
+                head = lexicon.get((reading[:i], surface[:j]))
+                if first and (reading[:i], surface[:j]) in prefixes:
+                    head = prefixes[(reading[:i], surface[:j])]
+                elif head is None or not has_kanji(surface[:j]):
+                    continue
+                rest = split_word(lexicon, prefixes, reading[i:], surface[j:], parts - 1, False)
+                if rest is not None and (best is None or head[1] + rest[0] < best[0]):
+                    best = (head[1] + rest[0], [(reading[:i], surface[:j]) + head] + rest[1])
+    return best
 
 
 def add_word(words, reading, surface, eid, cost, predictive):
@@ -1105,6 +1129,25 @@ def generate(args, out_dir):
         if like is None:
             fail(args.supplement, number, "'%s %s' is not a word of the source" % (f[2], f[3]))
         add_word(words, f[0], f[1], like[0], like[1], False)
+    # Everyday words that the source lacks but builds from two or three of
+    # its words (昼ご飯 from 昼 and ご飯): one word of those parts, priced as
+    # the parts and their edges less the everyday bonus.
+    prefixes = {(k, k): (NOUN_PREFIX, words[(k, k, NOUN_PREFIX)][0])
+                for k in ("お", "ご") if (k, k, NOUN_PREFIX) in words}
+    for base, readings in sorted(everyday.items()):
+        for reading, tier in sorted(readings.items()):
+            if (reading, base) in lexicon:
+                continue
+            found = split_word(lexicon, prefixes, reading, base)
+            if found is None:
+                continue
+            parts = found[1]
+            cost = found[0] + sum(iconn[a[2]][b[2]] for a, b in zip(parts, parts[1:]))
+            cost -= args.everyday_bonus if tier == 1 else args.common_bonus
+            if reading in cheapest:
+                cost = min(cost, cheapest[reading] - args.everyday_margin)
+            add_word(words, "|".join(p[0] for p in parts), "|".join(p[1] for p in parts),
+                     ",".join(str(p[2]) for p in parts), max(0, cost), False)
     # Numerals with counters: one word of two parts, priced as the numeral,
     # the counter and their connection, less a bonus over the nouns of the
     # same reading.
