@@ -205,6 +205,7 @@ NUMBER_WORDS = {"何": 482, "幾": 482, "いく": 482, "余": 480, "数": 480}
 NUMBER_PUNCTUATION = {"、", "，", "．", "・"}
 GENERAL_NOUN = 464
 NOUN_PREFIX = 416
+NOUNS = (419, 488)  # the nouns' ids, suffixes and numbers among them
 COUNTER = 475
 # Strategy class (detail class 0xa000) of a symbol offered by its name.
 SYMBOL_CLASS = 10
@@ -1129,9 +1130,10 @@ def generate(args, out_dir):
         if like is None:
             fail(args.supplement, number, "'%s %s' is not a word of the source" % (f[2], f[3]))
         add_word(words, f[0], f[1], like[0], like[1], False)
-    # Everyday words that the source lacks but builds from two or three of
-    # its words (昼ご飯 from 昼 and ご飯): one word of those parts, priced as
-    # the parts and their edges less the everyday bonus.
+    # Everyday nouns that the source lacks but builds from two or three of
+    # its words (昼ご飯 from 昼 and ご飯, お茶 from お and 茶): one word of
+    # those parts, priced as the parts and their edges less the everyday
+    # bonus, and below the other spellings of the reading like a listed noun.
     prefixes = {(k, k): (NOUN_PREFIX, words[(k, k, NOUN_PREFIX)][0])
                 for k in ("お", "ご") if (k, k, NOUN_PREFIX) in words}
     for base, readings in sorted(everyday.items()):
@@ -1139,8 +1141,8 @@ def generate(args, out_dir):
             if (reading, base) in lexicon:
                 continue
             found = split_word(lexicon, prefixes, reading, base)
-            if found is None:
-                continue
+            if found is None or not NOUNS[0] <= found[1][-1][2] <= NOUNS[1]:
+                continue  # nouns only: a verb or adjective would not conjugate
             parts = found[1]
             cost = found[0] + sum(iconn[a[2]][b[2]] for a, b in zip(parts, parts[1:]))
             cost -= args.everyday_bonus if tier == 1 else args.common_bonus

@@ -21,12 +21,24 @@ IDS = [
     "記号,一般,*,*,*,*,*",
     "名詞,数,*,*,*,*,*",
     "名詞,接尾,助数詞,*,*,*,*",
+    "接頭詞,名詞接続,*,*,*,*,*",
 ]
 
 CSV = {
     "Noun.csv": ["猫,1,1,3000,名詞,一般,*,*,*,*,猫,ネコ,ネコ",
                  "ネコ,1,1,2500,名詞,一般,*,*,*,*,ネコ,ネコ,ネコ",
-                 "テレビ,1,1,2800,名詞,一般,*,*,*,*,テレビ,テレビ,テレビ"],
+                 "テレビ,1,1,2800,名詞,一般,*,*,*,*,テレビ,テレビ,テレビ",
+                 # An everyday noun that a rare spelling undercuts.
+                 "海,1,1,8000,名詞,一般,*,*,*,*,海,ウミ,ウミ",
+                 "生み,1,1,4000,名詞,一般,*,*,*,*,生み,ウミ,ウミ",
+                 # A loanword and its kanji spelling.
+                 "ビール,1,1,3500,名詞,一般,*,*,*,*,ビール,ビール,ビール",
+                 "麦酒,1,1,3600,名詞,一般,*,*,*,*,麦酒,ビール,ビール",
+                 # Parts of everyday words that the source lacks.
+                 "昼,1,1,3000,名詞,一般,*,*,*,*,昼,ヒル,ヒル",
+                 "飯,1,1,3200,名詞,一般,*,*,*,*,飯,メシ,メシ",
+                 "茶,1,1,3300,名詞,一般,*,*,*,*,茶,チャ,チャ"],
+    "Prefix.csv": ["お,9,9,2000,接頭詞,名詞接続,*,*,*,*,お,オ,オ"],
     "Postp.csv": ["が,2,2,500,助詞,格助詞,一般,*,*,*,が,ガ,ガ"],
     "Verb.csv": ["書く,3,3,4000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク",
                  "書き,4,4,4100,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ"],
@@ -39,7 +51,7 @@ CSV = {
 OWN = {
     "phrases.txt": "0 が が\n1 ねこ|が 猫|が\n",
     "symbols.txt": "かお (^_^) 9\n",
-    "everyday.txt": "ねこ 猫\n",
+    "everyday.txt": "ねこ 猫\nうみ 海\nひるめし 昼飯\nおちゃ お茶\nひるかく 昼書く\n",
     "supplement.txt": "みつ 三 さん 三\n",
     "counters.txt": "匹 ひき H\n",
     "english.txt": "hello 3900 240\n",
@@ -134,6 +146,24 @@ class GeneratorTest(unittest.TestCase):
         costs = [int(line.split()[2]) for line in self.read("matrix.txt").splitlines()[3:]]
         self.assertTrue(all(0 <= c < 65535 for c in costs))
 
+    def test_everyday_prices(self):
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        words = self.words()
+        cost = lambda reading, surface: min(words[(reading, surface)])[0]
+        # A listed noun costs less than every unlisted spelling of its
+        # reading, by the margin.
+        self.assertLessEqual(cost("うみ", "海") + 2000, cost("うみ", "生み"))
+        # A loanword's katakana spelling takes no katakana penalty.
+        self.assertLess(cost("びーる", "ビール"), cost("びーる", "麦酒"))
+        # Listed words the source lacks: one word of its parts, a leading
+        # お as the noun prefix; none from a part without kanji or from
+        # verb pieces that do not spell the word.
+        self.assertEqual(words[("ひる|めし", "昼|飯")][0][1], "464,464")
+        self.assertLess(cost("ひる|めし", "昼|飯"), cost("ひる", "昼") + cost("めし", "飯"))
+        self.assertEqual(words[("お|ちゃ", "お|茶")][0][1], "416,464")
+        self.assertFalse([k for k in words if k[1].startswith("昼|書")])
+
     def test_output_is_deterministic(self):
         self.assertEqual(self.run_tool().returncode, 0)
         first = {n: self.read(n) for n in os.listdir(self.out)}
@@ -184,7 +214,7 @@ class GeneratorTest(unittest.TestCase):
         with open(os.path.join(self.src, "matrix.def")) as f:
             lines = f.read().splitlines()
         self.write("matrix.def", "\n".join(lines[:-1]) + "\n")
-        self.assert_fails("matrix.def: 1 of 81 pairs missing")
+        self.assert_fails("matrix.def: 1 of %d pairs missing" % len(IDS) ** 2)
 
     def test_matrix_bad_line(self):
         self.baseline()
@@ -200,7 +230,8 @@ class GeneratorTest(unittest.TestCase):
             lines = f.read().splitlines()
         lines[0] = "8 9"
         self.write("matrix.def", "\n".join(lines) + "\n")
-        self.assert_fails("matrix.def:1: size 8 x 9 does not match the id files (9 x 9)")
+        self.assert_fails("matrix.def:1: size 8 x 9 does not match the id files (%d x %d)" %
+                          (len(IDS), len(IDS)))
 
     def test_id_file_out_of_order(self):
         self.baseline()
