@@ -1103,7 +1103,7 @@ def generate(args, out_dir):
     # listed spellings of a reading move down together and keep their order.
     cheapest = {}
     for (reading, surface, eid), (cost, _) in words.items():
-        if (reading, surface, eid) not in listed and surface != reading:
+        if (reading, surface, eid) not in listed:
             cheapest[reading] = min(cost, cheapest.get(reading, cost))
     best_listed = {}
     for key in listed:
