@@ -272,6 +272,15 @@ def read_lines_utf8(path):
     return read_lines(path, "utf-8")
 
 
+def read_fields(path):
+    """(line number, fields) of each line of one of our lists that is not
+    empty once its '#' comment is cut."""
+    for number, text in read_lines_utf8(path):
+        f = text.split("#", 1)[0].split()
+        if f:
+            yield number, f
+
+
 def parse_int(path, number, text, what):
     try:
         return int(text)
@@ -658,14 +667,10 @@ def read_everyday(path):
     the common words after the everyday ones: base form -> {reading: tier}."""
     out = {}
     tier = 1
-    for number, text in read_lines_utf8(path):
-        text = text.split("#", 1)[0].strip()
-        if not text:
-            continue
-        if text == "@common":
+    for number, f in read_fields(path):
+        if f == ["@common"]:
             tier = 2
             continue
-        f = text.split()
         if len(f) != 2 or to_hiragana(f[0]) != f[0]:
             fail(path, number, "expected 'READING BASEFORM' with a kana reading, or '@common'")
         readings = out.setdefault(f[1], {})
@@ -760,11 +765,7 @@ def read_phrases(path, lexicon):
     """Lines 'CLASS READING SURFACE' (pieces joined by '|'), each piece a word
     of the lexicon: the prediction dictionary's phrases and next words."""
     out = []
-    for number, text in read_lines_utf8(path):
-        text = text.split("#", 1)[0].strip()
-        if not text:
-            continue
-        f = text.split()
+    for number, f in read_fields(path):
         if len(f) != 3 or f[0] not in ("0", "1", "2", "3"):
             fail(path, number, "expected 'CLASS READING SURFACE'")
         readings, surfaces = f[1].split("|"), f[2].split("|")
@@ -889,11 +890,7 @@ def read_counters(path):
     every counter, with the counter's surface and reading."""
     keys = {k for k, _, _ in NUMERALS}
     out = []
-    for number, text in read_lines_utf8(path):
-        text = text.split("#", 1)[0].strip()
-        if not text:
-            continue
-        f = text.split()
+    for number, f in read_fields(path):
         if len(f) < 3 or f[2] not in COUNTER_RULES or to_hiragana(f[1]) != f[1]:
             fail(path, number, "expected 'SURFACE READING RULE [N=READINGS] [N:READINGS] "
                                "[only]' with a kana reading and a rule of %s" %
@@ -1118,11 +1115,7 @@ def generate(args, out_dir):
             if lexicon.get(key[:2], (None, -1))[0] == key[2]:
                 lexicon[key[:2]] = (key[2], words[key][0])
     # Our supplement: words priced like a word of the source.
-    for number, text in read_lines_utf8(args.supplement):
-        text = text.split("#", 1)[0].strip()
-        if not text:
-            continue
-        f = text.split()
+    for number, f in read_fields(args.supplement):
         if len(f) != 4 or to_hiragana(f[0]) != f[0]:
             fail(args.supplement, number,
                  "expected 'READING SURFACE LIKE_READING LIKE_SURFACE' with kana readings")
@@ -1277,53 +1270,42 @@ def main(argv):
     p.add_argument("--english-copyright", default="/usr/share/doc/wamerican-small/copyright",
                    help="the word list's licence file (default: %(default)s)")
     p.add_argument("--scale", type=float, default=1.0, help="cost scale (default: %(default)s)")
-    p.add_argument("--clip", type=int, default=2,
-                   help="negative pairs per column raised to 0 (default: %(default)s)")
+    # Costs and lengths.
+    for name, default, text in (
+            ("clip", 2, "negative pairs per column raised to 0"),
+            ("word-offset", 1500, "added to every word cost"),
+            ("counter-bonus", 2000, "subtracted from a numeral with its counter"),
+            ("unseen-penalty", 1500,
+             "added to a word at a cost the source gives the words its corpus lacks"),
+            ("everyday-margin", 2000,
+             "how much a listed noun costs less than the cheapest unlisted spelling of its "
+             "reading"),
+            ("numeral-cost", 1500, "the highest cost of a kanji numeral"),
+            ("numeral-alone-penalty", 3000,
+             "added to the connection of a numeral to a word that is no number, suffix or "
+             "symbol"),
+            ("everyday-bonus", 3000, "subtracted from an everyday word"),
+            ("common-bonus", 1000,
+             "subtracted from a common word, the everyday list's second tier"),
+            ("katakana-penalty", 2500,
+             "added to a katakana spelling of a reading without ー that has others"),
+            ("rare-kanji-penalty", 2500, "added for each kanji outside the first JIS level"),
+            ("kana-word-penalty", 3000, "added to a functional word spelled with kanji"),
+            ("kana-cost", 14000, "cost of a single kana entry"),
+            ("digit-cost", 2000, "cost of a typed digit"),
+            ("kernel-length", 2, "longest reading, in characters, of kernel_dict.txt"),
+    ):
+        p.add_argument("--" + name, type=int, default=default,
+                       help=text + " (default: %(default)s)")
     p.add_argument("--word-floor", type=float, default=0.01,
                    help="share of an id's words whose costs may be raised to keep the "
                         "rest in order (default: %(default)s)")
-    p.add_argument("--word-offset", type=int, default=1500,
-                   help="added to every word cost (default: %(default)s)")
     p.add_argument("--supplement", default=os.path.join(root, "data", "ipadic", "supplement.txt"),
                    help="words priced like a word of the source (default: %(default)s)")
     p.add_argument("--counters", default=os.path.join(root, "data", "ipadic", "counters.txt"),
                    help="counters joined with the numerals (default: %(default)s)")
-    p.add_argument("--counter-bonus", type=int, default=2000,
-                   help="subtracted from a numeral with its counter (default: %(default)s)")
-    p.add_argument("--unseen-penalty", type=int, default=1500,
-                   help="added to a word at a cost the source gives the words its corpus "
-                        "lacks (default: %(default)s)")
-    p.add_argument("--everyday-margin", type=int, default=2000,
-                   help="how much a listed noun costs less than the cheapest unlisted "
-                        "spelling of its reading (default: %(default)s)")
-    p.add_argument("--numeral-cost", type=int, default=1500,
-                   help="the highest cost of a kanji numeral (default: %(default)s)")
-    p.add_argument("--numeral-alone-penalty", type=int, default=3000,
-                   help="added to the connection of a numeral to a word that is no number, "
-                        "suffix or symbol (default: %(default)s)")
     p.add_argument("--everyday", default=os.path.join(root, "data", "ipadic", "everyday.txt"),
                    help="everyday words that get a bonus (default: %(default)s)")
-    p.add_argument("--everyday-bonus", type=int, default=3000,
-                   help="subtracted from an everyday word (default: %(default)s)")
-    p.add_argument("--common-bonus", type=int, default=1000,
-                   help="subtracted from a common word, the everyday list's second tier "
-                        "(default: %(default)s)")
-    p.add_argument("--katakana-penalty", type=int, default=2500,
-                   help="added to a katakana spelling of a reading without ー that has "
-                        "others (default: %(default)s)")
-    p.add_argument("--rare-kanji-penalty", type=int, default=2500,
-                   help="added for each kanji outside the first JIS level (default: "
-                        "%(default)s)")
-    p.add_argument("--kana-word-penalty", type=int, default=3000,
-                   help="added to a functional word spelled with kanji (default: "
-                        "%(default)s)")
-    p.add_argument("--kana-cost", type=int, default=14000,
-                   help="cost of a single kana entry (default: %(default)s)")
-    p.add_argument("--digit-cost", type=int, default=2000,
-                   help="cost of a typed digit (default: %(default)s)")
-    p.add_argument("--kernel-length", type=int, default=2,
-                   help="longest reading, in characters, of kernel_dict.txt (default: "
-                        "%(default)s)")
     p.add_argument("-o", "--out", required=True, help="output directory")
     args = p.parse_args(argv)
 
