@@ -204,6 +204,8 @@ NUMBER_WORDS = {"何": 482, "幾": 482, "いく": 482, "余": 480, "数": 480}
 # Number-class entries that are punctuation: the symbol entries cover them.
 NUMBER_PUNCTUATION = {"、", "，", "．", "・"}
 GENERAL_NOUN = 464
+NOUN_PREFIX = 416
+NOUNS = (419, 488)  # the nouns' ids, suffixes and numbers among them
 COUNTER = 475
 # Strategy class (detail class 0xa000) of a symbol offered by its name.
 SYMBOL_CLASS = 10
@@ -268,6 +270,15 @@ def read_lines(path, encoding="euc_jp"):
 
 def read_lines_utf8(path):
     return read_lines(path, "utf-8")
+
+
+def read_fields(path):
+    """(line number, fields) of each line of one of our lists that is not
+    empty once its '#' comment is cut."""
+    for number, text in read_lines_utf8(path):
+        f = text.split("#", 1)[0].split()
+        if f:
+            yield number, f
 
 
 def parse_int(path, number, text, what):
@@ -566,18 +577,50 @@ def fold_matrix(matrix, right_map, left_map, right_w, left_w):
     return out, set(used_r), set(used_l)
 
 
+# Ids that take words of one source class with another id: the number
+# words and connectors are numerals of the source.
+SAME_CLASS = {480: 484, 482: 484, 483: 484}
+
+
 def fill_unused(conn, used_r, used_l):
-    """Ids that no word takes connect like a general noun."""
+    """Ids that no source id maps to connect like the id of their source
+    class, or else like a general noun."""
+    def like(i, used):
+        if i in used:
+            return i
+        i = SAME_CLASS.get(i, GENERAL_NOUN)
+        return i if i in used else GENERAL_NOUN
     for r in range(NUM_IDS):
         for l in range(NUM_IDS):
             if conn[r][l] is None:
-                rr = r if r in used_r else GENERAL_NOUN
-                ll = l if l in used_l else GENERAL_NOUN
-                conn[r][l] = conn[rr][ll]
+                conn[r][l] = conn[like(r, used_r)][like(l, used_l)]
 
 
 # ---------------------------------------------------------------------------
 # Output.
+
+
+def split_word(lexicon, prefixes, reading, surface, parts=3, first=True):
+    """The cheapest way to write (reading, surface) as 2 to `parts` words of
+    the lexicon, each with a kanji but for a leading prefix (お, ご), as
+    (cost, [(reading, surface, id, cost)]), or None. Pieces are priced by
+    their word costs alone."""
+    best = None
+    whole = lexicon.get((reading, surface))
+    if whole is not None and not first and has_kanji(surface):
+        best = (whole[1], [(reading, surface) + whole])
+    if parts > 1:
+        for i in range(1, len(reading)):
+            for j in range(1, len(surface)):
+                head = lexicon.get((reading[:i], surface[:j]))
+                if first and (reading[:i], surface[:j]) in prefixes:
+                    head = prefixes[(reading[:i], surface[:j])]
+                elif head is None or not has_kanji(surface[:j]):
+                    continue
+                rest = split_word(lexicon, prefixes, reading[i:], surface[j:], parts - 1, False)
+                if rest is not None and (best is None or head[1] + rest[0] < best[0]):
+                    best = (head[1] + rest[0], [(reading[:i], surface[:j]) + head] + rest[1])
+    return best
 
 
 def add_word(words, reading, surface, eid, cost, predictive):
@@ -620,26 +663,31 @@ KANA_LEXEMES = {"下さる", "御座る", "致す", "頂く", "居る", "有る"
 
 
 def read_everyday(path):
-    """Lines 'READING BASEFORM': base form -> readings."""
+    """Lines 'READING BASEFORM'; a line '@common' starts the second tier,
+    the common words after the everyday ones: base form -> {reading: tier}."""
     out = {}
-    for number, text in read_lines_utf8(path):
-        text = text.split("#", 1)[0].strip()
-        if not text:
+    tier = 1
+    for number, f in read_fields(path):
+        if f == ["@common"]:
+            tier = 2
             continue
-        f = text.split()
         if len(f) != 2 or to_hiragana(f[0]) != f[0]:
-            fail(path, number, "expected 'READING BASEFORM' with a kana reading")
-        out.setdefault(f[1], set()).add(f[0])
+            fail(path, number, "expected 'READING BASEFORM' with a kana reading, or '@common'")
+        readings = out.setdefault(f[1], {})
+        readings[f[0]] = min(tier, readings.get(f[0], tier))
     return out
 
 
 def is_everyday(everyday, e, reading):
+    """The tier of a word in the everyday list (1 everyday, 2 common), or 0."""
     readings = everyday.get(e.features[6] if e.features[6] != "*" else e.surface)
     if not readings:
-        return False
-    if len(reading) < 2 or e.features[2] == "助数詞":
-        return False  # one-kana words would crowd out particles; counters bind
-    return e.features[4] != "*" or reading in readings
+        return 0
+    if (len(reading) < 2 and e.features[4] == "*") or e.features[2] == "助数詞":
+        return 0  # one-kana words would crowd out particles; counters bind
+    if e.features[4] != "*":
+        return min(readings.values())
+    return readings.get(reading, 0)
 
 
 def conversion_penalty(args, e, reading, other_than_katakana, everyday):
@@ -647,27 +695,55 @@ def conversion_penalty(args, e, reading, other_than_katakana, everyday):
     prices every spelling for reading written text, where spellings of one
     reading never compete."""
     extra = 0
-    if is_everyday(everyday, e, reading):
-        extra -= args.everyday_bonus
+    tier = is_everyday(everyday, e, reading)
+    if tier:
+        extra -= args.everyday_bonus if tier == 1 else args.common_bonus
     if e.surface.startswith("御") and reading[:1] in ("お", "ご"):
         extra += args.kana_word_penalty // 2
-    if is_katakana(e.surface) and reading in other_than_katakana:
+    if is_katakana(e.surface) and reading in other_than_katakana and "ー" not in reading:
         extra += args.katakana_penalty
     extra += min(rare_kanji(e.surface), 2) * args.rare_kanji_penalty
-    if ((e.features[0], e.features[1]) in KANA_WORDS or e.features[6] in KANA_LEXEMES) \
-            and has_kanji(e.surface):
+    if is_kana_word(e) and has_kanji(e.surface):
         extra += args.kana_word_penalty
     return extra
 
 
+def is_kana_word(e):
+    """A functional word, usually written in kana."""
+    return (e.features[0], e.features[1]) in KANA_WORDS or e.features[6] in KANA_LEXEMES
+
+
+def functional_key(e, reading):
+    """Spellings of one functional word form: class, form and reading."""
+    return (e.features[0], e.features[1], e.features[5], reading)
+
+
+def default_costs(entries, share=0.01, least=20, near=3):
+    """(left id, cost) pairs of the costs that the source gives the words it
+    has not seen in its corpus: a cost that many words of one id share, and
+    the costs within a few points of it."""
+    counts = {}
+    sizes = {}
+    for e in entries:
+        counts[(e.left, e.cost)] = counts.get((e.left, e.cost), 0) + 1
+        sizes[e.left] = sizes.get(e.left, 0) + 1
+    out = set()
+    for (left, cost), n in counts.items():
+        if n >= least and n >= share * sizes[left]:
+            out.update((left, c) for c in range(cost - near, cost + near + 1))
+    return out
+
+
 def write_dict(path, header, words, keep=None):
+    """Words keyed (reading, surface, ids): a compound word has its pieces
+    joined by '|' and one id per part ("484,475")."""
     rows = sorted(((r, c, s, e, p) for (r, s, e), (c, p) in words.items()
-                   if keep is None or keep(r, s, e, p)),
-                  key=lambda x: (x[0], x[1], x[2], x[3]))
+                   if keep is None or keep(r.replace("|", ""), s, e, p)),
+                  key=lambda x: (x[0].replace("|", ""), x[1], x[2].replace("|", ""), str(x[3])))
     with open(path, "w", encoding="utf-8") as f:
         f.write(header)
         for reading, cost, surface, eid, predictive in rows:
-            f.write("%s %s %d %d%s\n" % (reading, "=" if surface == reading else surface, cost, eid,
+            f.write("%s %s %d %s%s\n" % (reading, "=" if surface == reading else surface, cost, eid,
                                         " p" if predictive else ""))
     return len(rows)
 
@@ -689,11 +765,7 @@ def read_phrases(path, lexicon):
     """Lines 'CLASS READING SURFACE' (pieces joined by '|'), each piece a word
     of the lexicon: the prediction dictionary's phrases and next words."""
     out = []
-    for number, text in read_lines_utf8(path):
-        text = text.split("#", 1)[0].strip()
-        if not text:
-            continue
-        f = text.split()
+    for number, f in read_fields(path):
         if len(f) != 3 or f[0] not in ("0", "1", "2", "3"):
             fail(path, number, "expected 'CLASS READING SURFACE'")
         readings, surfaces = f[1].split("|"), f[2].split("|")
@@ -754,6 +826,107 @@ def write_english(args, path):
         f.write("# Generated by tools/lexicon/ipadic_lexicon.py; see NOTICE.\n")
         f.write("\n".join(rows) + "\n")
     return len(rows)
+
+
+# ---------------------------------------------------------------------------
+# Numerals with counters.
+
+# Numerals that take counters: key, kanji, reading.
+NUMERALS = [("1", "一", "いち"), ("2", "二", "に"), ("3", "三", "さん"), ("4", "四", "よん"),
+            ("5", "五", "ご"), ("6", "六", "ろく"), ("7", "七", "なな"), ("8", "八", "はち"),
+            ("9", "九", "きゅう"), ("10", "十", "じゅう"), ("100", "百", "ひゃく"),
+            ("1000", "千", "せん"), ("10000", "万", "まん"), ("何", "何", "なん")]
+NUMERAL_KANJI = "〇一二三四五六七八九"
+KANJI_NUMERALS = set("一二三四五六七八九十百千万億兆")
+# Geminated numerals: before rows か, は and ぱ (rules H, F, K, G, P) all of
+# them, before さ and た (S, Z) those of 一, 八 and 十.
+GEMINATE = {"1": ["いっ"], "6": ["ろっ"], "8": ["はっ", "はち"], "10": ["じゅっ", "じっ"],
+            "100": ["ひゃっ"]}
+GEMINATE_ST = {"1", "8", "10"}
+# Numerals ending in ん voice the counter (rules H, F, G, Z; F also after 四).
+AFTER_N = {"3", "1000", "10000", "何"}
+_ROW = {"h": "はひふへほ", "p": "ぱぴぷぺぽ", "b": "ばびぶべぼ", "k": "かきくけこ",
+        "g": "がぎぐげご", "s": "さしすせそ", "z": "ざじずぜぞ"}
+COUNTER_RULES = {"H", "F", "K", "G", "S", "Z", "P", "-"}
+
+
+def _shift_row(reading, src, dst):
+    i = _ROW[src].find(reading[0])
+    return reading if i < 0 else _ROW[dst][i] + reading[1:]
+
+
+def numeral_kanji(key):
+    """The kanji numeral of a key: 一 .. 九, 十 .. 九十九, 百, 千, 万, 何."""
+    for k, kanji, _ in NUMERALS:
+        if k == key:
+            return kanji
+    n = int(key)
+    tens, ones = divmod(n, 10)
+    return (NUMERAL_KANJI[tens] if tens > 1 else "") + "十" + (NUMERAL_KANJI[ones] if ones else "")
+
+
+def counter_readings(key, numeral, counter, rule):
+    """(numeral piece, counter piece) readings of numeral key before a
+    counter of the given rule."""
+    if rule in ("H", "F", "K", "G", "P") and key in GEMINATE:
+        out = []
+        for g in GEMINATE[key]:
+            c = counter if g.endswith("ち") or rule not in ("H", "F") else \
+                _shift_row(counter, "h", "p")
+            out.append((g, c))
+        return out
+    if rule in ("S", "Z") and key in GEMINATE_ST:
+        return [(g, counter) for g in GEMINATE[key] if g.endswith("っ")]
+    if key in AFTER_N or (rule == "F" and key == "4"):
+        voiced = {"H": ("h", "b"), "F": ("h", "p"), "G": ("k", "g"), "Z": ("s", "z")}.get(rule)
+        if voiced:
+            return [(numeral, _shift_row(counter, *voiced))]
+    return [(numeral, counter)]
+
+
+def read_counters(path):
+    """Lines 'SURFACE READING RULE [N=READINGS] [N:READINGS] [only]': the
+    (reading pieces, surface pieces, numeral key) of every numeral with
+    every counter, with the counter's surface and reading."""
+    keys = {k for k, _, _ in NUMERALS}
+    out = []
+    for number, f in read_fields(path):
+        if len(f) < 3 or f[2] not in COUNTER_RULES or to_hiragana(f[1]) != f[1]:
+            fail(path, number, "expected 'SURFACE READING RULE [N=READINGS] [N:READINGS] "
+                               "[only]' with a kana reading and a rule of %s" %
+                 " ".join(sorted(COUNTER_RULES)))
+        surface, reading, rule = f[:3]
+        whole, numeral_readings, only = {}, {}, False
+        for option in f[3:]:
+            m = re.match(r"^(\d+|何)([=:])(.+)$", option)
+            if option == "only":
+                only = True
+            elif m and (m.group(1) in keys or (m.group(2) == "=" and 11 <= int(m.group(1)) <= 99)):
+                values = m.group(3).split(",")
+                if m.group(2) == "=" and not all(
+                        v.count("|") == 1 and all(v.split("|")) and to_hiragana(v.replace("|", ""))
+                        for v in values):
+                    fail(path, number, "'%s': whole readings are split by one '|' into the "
+                                       "numeral's and the counter's kana" % option)
+                if m.group(2) == ":" and not all(v and to_hiragana(v) == v for v in values):
+                    fail(path, number, "'%s': numeral readings must be kana" % option)
+                (whole if m.group(2) == "=" else numeral_readings)[m.group(1)] = values
+            else:
+                fail(path, number, "unknown option '%s'" % option)
+        for key in sorted(keys | set(whole), key=lambda k: (k == "何", int(k) if k != "何" else 0)):
+            if key in whole:
+                pieces = [tuple(v.split("|")) for v in whole[key]]
+            elif key in numeral_readings:
+                pieces = [(r, reading) for r in numeral_readings[key]]
+            elif only:
+                continue
+            else:
+                numeral = next(r for k, _, r in NUMERALS if k == key)
+                pieces = counter_readings(key, numeral, reading, rule)
+            for a, b in pieces:
+                out.append(((a, b), (numeral_kanji(key), surface), key, (reading, surface),
+                            number))
+    return out
 
 
 def generate(args, out_dir):
@@ -832,6 +1005,12 @@ def generate(args, out_dir):
     lift[0] = max(0.0, max(-(conn[0][l] + shift[l]) for l in range(NUM_IDS)))
     iconn = [[int(round((conn[r][l] + shift[l] + lift[r]) * scale)) for l in range(NUM_IDS)]
              for r in range(NUM_IDS)]
+    # A numeral stands before a counter, a suffix or another numeral; alone
+    # before another word it is rarely meant (に, ご, さん).
+    for l in range(1, NUM_IDS):
+        if not (424 <= l <= 445 or 467 <= l <= 484 or 573 <= l <= 579):
+            for r in (482, 483, 484):
+                iconn[r][l] += args.numeral_alone_penalty
     for row in iconn:
         for l, c in enumerate(row):
             row[l] = min(max(c, 0), 65534)
@@ -841,9 +1020,11 @@ def generate(args, out_dir):
 
     words = {}
     lexicon = {}
+    counter_costs = {}  # suffix entries by (reading, surface)
     clamped = 0
     skipped = 0
     kept = []
+    listed = set()  # everyday nouns: (reading, surface, id)
     everyday = read_everyday(args.everyday)
     other_than_katakana = set()
     for e in entries:
@@ -874,26 +1055,67 @@ def generate(args, out_dir):
     for e, reading, eid in kept:
         if all(0x4E00 <= ord(c) <= 0x9FFF for c in e.surface):
             kanji_spellings.add((reading, e.surface[0], len(e.surface)))
+    unseen = default_costs(entries)
+    # Functional words written in kana: the source prices the lexeme by the
+    # spelling its corpus used (来 in 入って来た); the kana spelling costs no
+    # more than that spelling would without its kanji penalty.
+    kanji_price = {}
+    for e, reading, eid in kept:
+        if is_kana_word(e) and has_kanji(e.surface) and e.features[0] != "名詞":
+            key = functional_key(e, reading)
+            price = (word_cost(e.cost, eid) - args.kana_word_penalty +
+                     conversion_penalty(args, e, reading, other_than_katakana, everyday))
+            kanji_price[key] = min(price, kanji_price.get(key, 65535))
     for e, reading, eid in kept:
         cost = word_cost(e.cost, eid) + conversion_penalty(args, e, reading, other_than_katakana,
                                                              everyday)
+        if is_kana_word(e) and not has_kanji(e.surface):
+            cost = min(cost, kanji_price.get(functional_key(e, reading), cost))
+        if (e.left, e.cost) in unseen and not is_everyday(everyday, e, reading):
+            cost += args.unseen_penalty
         if (has_kanji(e.surface) and any(0x3041 <= ord(c) <= 0x3096 for c in e.surface)
                 and (reading, e.surface[0], len(e.surface)) in kanji_spellings):
             cost += args.rare_kanji_penalty
+        if eid == 484 and all(c in KANJI_NUMERALS for c in e.surface):
+            # Numerals are alike: each costs as little as the cheapest; one
+            # alone before another word pays on its connection.
+            cost = min(cost, args.numeral_cost)
         if cost < 0:
             clamped += 1
             cost = 0
         cost = min(cost, 60000)
         add_word(words, reading, e.surface, eid, cost, is_predictive(e.features))
+        if (e.features[0] == "名詞" and e.features[1] not in ("数", "接尾", "非自立")
+                and len(reading) > 1 and is_everyday(everyday, e, reading)):
+            listed.add((reading, e.surface, eid))
+        if e.features[1] == "接尾":
+            key = (reading, e.surface)
+            counter_costs[key] = min(cost, counter_costs.get(key, cost))
         key = (reading, e.surface)
         if key not in lexicon or cost < lexicon[key][1]:
             lexicon[key] = (eid, cost)
-    # Our supplement: words priced like a word of the source.
-    for number, text in read_lines_utf8(args.supplement):
-        text = text.split("#", 1)[0].strip()
-        if not text:
+    # An everyday noun costs less than every unlisted spelling of its reading
+    # by the margin: the source's prices for rare words come from their
+    # features alone and often undercut the common word (生み below 海). The
+    # listed spellings of a reading move down together and keep their order.
+    cheapest = {}
+    for (reading, surface, eid), (cost, _) in words.items():
+        if (reading, surface, eid) not in listed:
+            cheapest[reading] = min(cost, cheapest.get(reading, cost))
+    best_listed = {}
+    for key in listed:
+        best_listed[key[0]] = min(words[key][0], best_listed.get(key[0], 65535))
+    for key in listed:
+        if key[0] not in cheapest:
             continue
-        f = text.split()
+        drop = best_listed[key[0]] - (cheapest[key[0]] - args.everyday_margin)
+        if drop > 0:
+            cost, predictive = words[key]
+            words[key] = (max(0, cost - drop), predictive)
+            if lexicon.get(key[:2], (None, -1))[0] == key[2]:
+                lexicon[key[:2]] = (key[2], words[key][0])
+    # Our supplement: words priced like a word of the source.
+    for number, f in read_fields(args.supplement):
         if len(f) != 4 or to_hiragana(f[0]) != f[0]:
             fail(args.supplement, number,
                  "expected 'READING SURFACE LIKE_READING LIKE_SURFACE' with kana readings")
@@ -901,6 +1123,45 @@ def generate(args, out_dir):
         if like is None:
             fail(args.supplement, number, "'%s %s' is not a word of the source" % (f[2], f[3]))
         add_word(words, f[0], f[1], like[0], like[1], False)
+    # Everyday nouns that the source lacks but builds from two or three of
+    # its words (昼ご飯 from 昼 and ご飯, お茶 from お and 茶): one word of
+    # those parts, priced as the parts and their edges less the everyday
+    # bonus, and below the other spellings of the reading like a listed noun.
+    prefixes = {(k, k): (NOUN_PREFIX, words[(k, k, NOUN_PREFIX)][0])
+                for k in ("お", "ご") if (k, k, NOUN_PREFIX) in words}
+    for base, readings in sorted(everyday.items()):
+        for reading, tier in sorted(readings.items()):
+            if (reading, base) in lexicon:
+                continue
+            found = split_word(lexicon, prefixes, reading, base)
+            if found is None or not NOUNS[0] <= found[1][-1][2] <= NOUNS[1]:
+                continue  # nouns only: a verb or adjective would not conjugate
+            parts = found[1]
+            cost = found[0] + sum(iconn[a[2]][b[2]] for a, b in zip(parts, parts[1:]))
+            cost -= args.everyday_bonus if tier == 1 else args.common_bonus
+            if reading in cheapest:
+                cost = min(cost, cheapest[reading] - args.everyday_margin)
+            add_word(words, "|".join(p[0] for p in parts), "|".join(p[1] for p in parts),
+                     ",".join(str(p[2]) for p in parts), max(0, cost), False)
+    # Numerals with counters: one word of two parts, priced as the numeral,
+    # the counter and their connection, less a bonus over the nouns of the
+    # same reading.
+    numeral_cost = {k: lexicon[(r, kanji)][1] for k, kanji, r in NUMERALS
+                    if (r, kanji) in lexicon}
+    for (nr, cr), (ns, cs), key, (reading, surface), number in read_counters(args.counters):
+        counter = counter_costs.get((reading, surface))
+        if counter is None:
+            if (reading, surface) not in lexicon:
+                fail(args.counters, number, "'%s %s' is not a word of the source" %
+                     (reading, surface))
+            counter = lexicon[(reading, surface)][1]
+        num = numeral_cost.get(key if key in numeral_cost or not key.isdigit() or int(key) <= 10
+                               else "10")
+        if num is None:
+            continue  # a numeral the source lacks
+        nid = NUMBER_WORDS.get(ns, 484)
+        cost = max(0, num + counter + iconn[nid][COUNTER] - args.counter_bonus)
+        add_word(words, nr + "|" + cr, ns + "|" + cs, "%d,%d" % (nid, COUNTER), cost, False)
     # Digits typed as digits.
     for d in range(10):
         for reading in (chr(0x30 + d), chr(0xFF10 + d)):
@@ -1009,35 +1270,42 @@ def main(argv):
     p.add_argument("--english-copyright", default="/usr/share/doc/wamerican-small/copyright",
                    help="the word list's licence file (default: %(default)s)")
     p.add_argument("--scale", type=float, default=1.0, help="cost scale (default: %(default)s)")
-    p.add_argument("--clip", type=int, default=2,
-                   help="negative pairs per column raised to 0 (default: %(default)s)")
+    # Costs and lengths.
+    for name, default, text in (
+            ("clip", 2, "negative pairs per column raised to 0"),
+            ("word-offset", 1500, "added to every word cost"),
+            ("counter-bonus", 2000, "subtracted from a numeral with its counter"),
+            ("unseen-penalty", 1500,
+             "added to a word at a cost the source gives the words its corpus lacks"),
+            ("everyday-margin", 2000,
+             "how much a listed noun costs less than the cheapest unlisted spelling of its "
+             "reading"),
+            ("numeral-cost", 1500, "the highest cost of a kanji numeral"),
+            ("numeral-alone-penalty", 3000,
+             "added to the connection of a numeral to a word that is no number, suffix or "
+             "symbol"),
+            ("everyday-bonus", 3000, "subtracted from an everyday word"),
+            ("common-bonus", 1000,
+             "subtracted from a common word, the everyday list's second tier"),
+            ("katakana-penalty", 2500,
+             "added to a katakana spelling of a reading without ー that has others"),
+            ("rare-kanji-penalty", 2500, "added for each kanji outside the first JIS level"),
+            ("kana-word-penalty", 3000, "added to a functional word spelled with kanji"),
+            ("kana-cost", 14000, "cost of a single kana entry"),
+            ("digit-cost", 2000, "cost of a typed digit"),
+            ("kernel-length", 2, "longest reading, in characters, of kernel_dict.txt"),
+    ):
+        p.add_argument("--" + name, type=int, default=default,
+                       help=text + " (default: %(default)s)")
     p.add_argument("--word-floor", type=float, default=0.01,
                    help="share of an id's words whose costs may be raised to keep the "
                         "rest in order (default: %(default)s)")
-    p.add_argument("--word-offset", type=int, default=1500,
-                   help="added to every word cost (default: %(default)s)")
     p.add_argument("--supplement", default=os.path.join(root, "data", "ipadic", "supplement.txt"),
                    help="words priced like a word of the source (default: %(default)s)")
+    p.add_argument("--counters", default=os.path.join(root, "data", "ipadic", "counters.txt"),
+                   help="counters joined with the numerals (default: %(default)s)")
     p.add_argument("--everyday", default=os.path.join(root, "data", "ipadic", "everyday.txt"),
                    help="everyday words that get a bonus (default: %(default)s)")
-    p.add_argument("--everyday-bonus", type=int, default=3000,
-                   help="subtracted from an everyday word (default: %(default)s)")
-    p.add_argument("--katakana-penalty", type=int, default=2500,
-                   help="added to a katakana spelling of a reading that has others "
-                        "(default: %(default)s)")
-    p.add_argument("--rare-kanji-penalty", type=int, default=2500,
-                   help="added for each kanji outside the first JIS level (default: "
-                        "%(default)s)")
-    p.add_argument("--kana-word-penalty", type=int, default=3000,
-                   help="added to a functional word spelled with kanji (default: "
-                        "%(default)s)")
-    p.add_argument("--kana-cost", type=int, default=14000,
-                   help="cost of a single kana entry (default: %(default)s)")
-    p.add_argument("--digit-cost", type=int, default=2000,
-                   help="cost of a typed digit (default: %(default)s)")
-    p.add_argument("--kernel-length", type=int, default=2,
-                   help="longest reading, in characters, of kernel_dict.txt (default: "
-                        "%(default)s)")
     p.add_argument("-o", "--out", required=True, help="output directory")
     args = p.parse_args(argv)
 

@@ -21,12 +21,24 @@ IDS = [
     "記号,一般,*,*,*,*,*",
     "名詞,数,*,*,*,*,*",
     "名詞,接尾,助数詞,*,*,*,*",
+    "接頭詞,名詞接続,*,*,*,*,*",
 ]
 
 CSV = {
     "Noun.csv": ["猫,1,1,3000,名詞,一般,*,*,*,*,猫,ネコ,ネコ",
                  "ネコ,1,1,2500,名詞,一般,*,*,*,*,ネコ,ネコ,ネコ",
-                 "テレビ,1,1,2800,名詞,一般,*,*,*,*,テレビ,テレビ,テレビ"],
+                 "テレビ,1,1,2800,名詞,一般,*,*,*,*,テレビ,テレビ,テレビ",
+                 # An everyday noun that a rare spelling undercuts.
+                 "海,1,1,8000,名詞,一般,*,*,*,*,海,ウミ,ウミ",
+                 "生み,1,1,4000,名詞,一般,*,*,*,*,生み,ウミ,ウミ",
+                 # A loanword and its kanji spelling.
+                 "ビール,1,1,3500,名詞,一般,*,*,*,*,ビール,ビール,ビール",
+                 "麦酒,1,1,3600,名詞,一般,*,*,*,*,麦酒,ビール,ビール",
+                 # Parts of everyday words that the source lacks.
+                 "昼,1,1,3000,名詞,一般,*,*,*,*,昼,ヒル,ヒル",
+                 "飯,1,1,3200,名詞,一般,*,*,*,*,飯,メシ,メシ",
+                 "茶,1,1,3300,名詞,一般,*,*,*,*,茶,チャ,チャ"],
+    "Prefix.csv": ["お,9,9,2000,接頭詞,名詞接続,*,*,*,*,お,オ,オ"],
     "Postp.csv": ["が,2,2,500,助詞,格助詞,一般,*,*,*,が,ガ,ガ"],
     "Verb.csv": ["書く,3,3,4000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク",
                  "書き,4,4,4100,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ"],
@@ -39,8 +51,9 @@ CSV = {
 OWN = {
     "phrases.txt": "0 が が\n1 ねこ|が 猫|が\n",
     "symbols.txt": "かお (^_^) 9\n",
-    "everyday.txt": "ねこ 猫\n",
-    "supplement.txt": "びき 匹 ひき 匹\n",
+    "everyday.txt": "ねこ 猫\nうみ 海\nひるめし 昼飯\nおちゃ お茶\nひるかく 昼書く\n",
+    "supplement.txt": "みつ 三 さん 三\n",
+    "counters.txt": "匹 ひき H\n",
     "english.txt": "hello 3900 240\n",
     "copyright": "Format: test\n\nFiles: *\nCopyright: the makers\nLicense: free\n use it\n",
 }
@@ -78,7 +91,7 @@ class GeneratorTest(unittest.TestCase):
         args = [sys.executable, TOOL, "--source", self.src,
                 "--copyright", os.path.join(self.own, "copyright"),
                 "--english", os.path.join(self.own, "english.txt"), "--english-words", ""]
-        for option in ("phrases", "symbols", "everyday", "supplement"):
+        for option in ("phrases", "symbols", "everyday", "supplement", "counters"):
             args += ["--" + option, os.path.join(self.own, option + ".txt")]
         args += ["-o", out or self.out]
         return subprocess.run(args, capture_output=True, text=True)
@@ -94,7 +107,7 @@ class GeneratorTest(unittest.TestCase):
                 continue
             reading, surface, cost, eid = line.split(" ")[:4]
             out.setdefault((reading, reading if surface == "=" else surface), []).append(
-                (int(cost), int(eid)))
+                (int(cost), int(eid) if eid.isdigit() else eid))
         return out
 
     def test_writes_every_source_file(self):
@@ -111,7 +124,11 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn(words[("かき", "書き")][0][1], range(246, 254))
         self.assertEqual(words[("さん", "三")][0][1], 484)
         self.assertEqual(words[("ひき", "匹")][0][1], 475)
-        self.assertEqual(words[("びき", "匹")][0], words[("ひき", "匹")][0])
+        self.assertEqual(words[("みつ", "三")][0], words[("さん", "三")][0])
+        # A numeral with a counter: one word of two parts with the sound
+        # change, numerals of the source only.
+        self.assertEqual(words[("さん|びき", "三|匹")][0][1], "484,475")
+        self.assertNotIn(("いっ|ぴき", "一|匹"), words)
         # A katakana spelling of a reading with another one costs more than
         # its source price suggests; one without competitor does not.
         self.assertGreater(words[("ねこ", "ネコ")][0][0], words[("ねこ", "猫")][0][0])
@@ -128,6 +145,24 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn("Copyright: the makers", self.read("NOTICE"))
         costs = [int(line.split()[2]) for line in self.read("matrix.txt").splitlines()[3:]]
         self.assertTrue(all(0 <= c < 65535 for c in costs))
+
+    def test_everyday_prices(self):
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        words = self.words()
+        cost = lambda reading, surface: min(words[(reading, surface)])[0]
+        # A listed noun costs less than every unlisted spelling of its
+        # reading, by the margin.
+        self.assertLessEqual(cost("うみ", "海") + 2000, cost("うみ", "生み"))
+        # A loanword's katakana spelling takes no katakana penalty.
+        self.assertLess(cost("びーる", "ビール"), cost("びーる", "麦酒"))
+        # Listed words the source lacks: one word of its parts, a leading
+        # お as the noun prefix; none from a part without kanji or from
+        # verb pieces that do not spell the word.
+        self.assertEqual(words[("ひる|めし", "昼|飯")][0][1], "464,464")
+        self.assertLess(cost("ひる|めし", "昼|飯"), cost("ひる", "昼") + cost("めし", "飯"))
+        self.assertEqual(words[("お|ちゃ", "お|茶")][0][1], "416,464")
+        self.assertFalse([k for k in words if k[1].startswith("昼|書")])
 
     def test_output_is_deterministic(self):
         self.assertEqual(self.run_tool().returncode, 0)
@@ -179,7 +214,7 @@ class GeneratorTest(unittest.TestCase):
         with open(os.path.join(self.src, "matrix.def")) as f:
             lines = f.read().splitlines()
         self.write("matrix.def", "\n".join(lines[:-1]) + "\n")
-        self.assert_fails("matrix.def: 1 of 81 pairs missing")
+        self.assert_fails("matrix.def: 1 of %d pairs missing" % len(IDS) ** 2)
 
     def test_matrix_bad_line(self):
         self.baseline()
@@ -195,7 +230,8 @@ class GeneratorTest(unittest.TestCase):
             lines = f.read().splitlines()
         lines[0] = "8 9"
         self.write("matrix.def", "\n".join(lines) + "\n")
-        self.assert_fails("matrix.def:1: size 8 x 9 does not match the id files (9 x 9)")
+        self.assert_fails("matrix.def:1: size 8 x 9 does not match the id files (%d x %d)" %
+                          (len(IDS), len(IDS)))
 
     def test_id_file_out_of_order(self):
         self.baseline()
@@ -208,6 +244,18 @@ class GeneratorTest(unittest.TestCase):
         with open(os.path.join(self.own, "phrases.txt"), "a", encoding="utf-8") as f:
             f.write("1 いぬ|が 犬|が\n")
         self.assert_fails("phrases.txt:3: 'いぬ 犬' is not a word of the source")
+
+    def test_counter_not_in_source(self):
+        self.baseline()
+        with open(os.path.join(self.own, "counters.txt"), "a", encoding="utf-8") as f:
+            f.write("枚 まい -\n")
+        self.assert_fails("counters.txt:2: 'まい 枚' is not a word of the source")
+
+    def test_bad_counter_line(self):
+        self.baseline()
+        with open(os.path.join(self.own, "counters.txt"), "a", encoding="utf-8") as f:
+            f.write("人 にん - 1=ひとり\n")
+        self.assert_fails("counters.txt:2: '1=ひとり': whole readings are split by one '|'")
 
 
 if __name__ == "__main__":
