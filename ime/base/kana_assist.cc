@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -78,7 +79,11 @@ MappingScheme** const kIndexedSchemes[] = {&g_romaji_input,   &g_kana_jis,
                                            &g_full_katakana,  &g_half_hiragana,
                                            &g_full_hiragana};
 constexpr size_t kIndexedCount = sizeof(kIndexedSchemes) / sizeof(kIndexedSchemes[0]);
+// Built on first use and kept for the process: a slot always holds the same
+// scheme type, whose keys and values are its static table's, so that an
+// index outlives the scheme object it was built from.
 PrefixIndex* g_indexes[kIndexedCount] = {};
+std::once_flag g_index_built[kIndexedCount];
 
 const size_t kRomajiMaxMatch = 4;
 const size_t kJisMaxMatch = 4;
@@ -166,7 +171,10 @@ class Chars {
 // The index of a scheme, or null.
 const PrefixIndex* IndexFor(const MappingScheme& scheme) {
   for (size_t i = 0; i < kIndexedCount; ++i) {
-    if (*kIndexedSchemes[i] == &scheme) return g_indexes[i];
+    if (*kIndexedSchemes[i] == &scheme) {
+      std::call_once(g_index_built[i], [i, &scheme] { g_indexes[i] = new PrefixIndex(scheme); });
+      return g_indexes[i];
+    }
   }
   return nullptr;
 }
@@ -378,10 +386,6 @@ int KanavoAssistInitialize() {
   if (!Make<HalfAlphabetScheme>(g_half_alphabet)) return -1;
   if (!Make<FullAlphabetScheme>(g_full_alphabet)) return -1;
   if (!Make<RomajiPredictScheme>(g_romaji_predict)) return -1;
-  for (size_t i = 0; i < kIndexedCount; ++i) {
-    delete g_indexes[i];
-    g_indexes[i] = new PrefixIndex(**kIndexedSchemes[i]);
-  }
   return 0;
 }
 
@@ -398,10 +402,6 @@ int KanavoAssistFinalize() {
   Release(g_half_alphabet);
   Release(g_full_alphabet);
   Release(g_romaji_predict);
-  for (PrefixIndex*& index : g_indexes) {
-    delete index;
-    index = nullptr;
-  }
   return 0;
 }
 
@@ -445,6 +445,8 @@ int ConvHiraganaToUniRomaji(const std::string& kana, std::string& out,
   if (g_uniform == nullptr) return kSchemeConversionFailed;
   out.clear();
   Chars text(kana, true);  // kana is empty here if it is out
+  out.reserve(text.size() * 2);
+  counts.reserve(counts.size() + text.size());
   std::string value;
   const char* found = nullptr;
   const PrefixIndex* index = IndexFor(*g_uniform);

@@ -237,7 +237,19 @@ bool Util::IsMailAddress(const std::string& s) {
 }
 
 bool Util::IsUrl(const std::string& s) {
-  const std::string t = FullUpperToHalfLower(s);
+  // Only the head can match: it is mapped as FullUpperToHalfLower maps the
+  // whole text, up to the longest prefix's length.
+  const size_t head = 6;
+  std::string t;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end && t.size() < head) {
+    unsigned int len = 0;
+    unsigned int c = CodeConverter::UTF8ToUCS4(p, end, &len);
+    if (c >= 0xFF21 && c <= 0xFF3A) c = c - 0xFF21 + 'a';
+    CodeConverter::UCS4ToUTF8Append(c, &t);
+    p += len;
+  }
   for (const char* prefix : kUrlPrefixes) {
     if (t.compare(0, std::strlen(prefix), prefix) == 0) return true;
   }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ime/base/factory.h"
+#include "ime/base/singleton.h"
 #include "ime/base/word_allocator.h"
 #include "ime/converter/connector.h"
 #include "ime/converter/onegram.h"
@@ -527,7 +528,8 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
     BackwardEdge* head = to->edges;
     // The process's own pool is asked directly, any other allocator
     // through its interface.
-    if (EdgeAllocator* pool = dynamic_cast<EdgeAllocator*>(allocator)) {
+    EdgeAllocator* const pool = Singleton<EdgeAllocator>::Peek();
+    if (pool != nullptr && allocator == pool) {
       head = LinkEdges([pool] { return pool->Take(); }, words, index, costs, count, head);
     } else {
       head = LinkEdges([allocator] { return allocator->NewEdge(); }, words, index, costs, count,

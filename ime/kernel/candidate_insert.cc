@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -97,11 +98,27 @@ void MergeCandidateProperty(CandidateWord* kept, const CandidateWord& incoming) 
   kept->rid = incoming.rid;
 }
 
+namespace {
+
+// Room for one more candidate; a list starts with room for sixteen, so that
+// a short list grows once. A candidate that is one of the list's own is left
+// to the vector, which keeps it valid while it grows.
+void MakeRoom(std::vector<CandidateWord>& list, const CandidateWord& candidate) {
+  if (list.size() != list.capacity()) return;
+  const std::less<const CandidateWord*> before;
+  const CandidateWord* const first = list.data();
+  if (!before(&candidate, first) && before(&candidate, first + list.size())) return;
+  list.reserve(std::max<size_t>(16, 2 * list.capacity()));
+}
+
+}  // namespace
+
 int unique_insert(std::vector<CandidateWord>& list, unsigned position,
                   const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep) {
   auto it = Find(list, candidate);
   if (it == list.end()) {
     const size_t at = std::min<size_t>(position, list.size());
+    MakeRoom(list, candidate);
     list.insert(list.begin() + at, candidate);
     return 1;
   }
@@ -157,6 +174,7 @@ int unique_push_back(std::vector<CandidateWord>& list, const CandidateWord& cand
 void unique_push_back_kana(std::vector<CandidateWord>& list, const CandidateWord& candidate) {
   auto it = Find(list, candidate);
   if (it == list.end()) {
+    MakeRoom(list, candidate);
     list.push_back(candidate);
   } else if (it->termProperty == 0x10000) {
     it->termProperty = 0xc000;
@@ -167,6 +185,7 @@ int unique_sortcost_push_back(std::vector<CandidateWord>& list, const CandidateW
                               OverwriteMode mode) {
   auto it = Find(list, candidate);
   if (it == list.end()) {
+    MakeRoom(list, candidate);
     auto at = std::find_if(list.begin(), list.end(), [&](const CandidateWord& w) {
       return w.cost != 0 && w.cost > candidate.cost;
     });

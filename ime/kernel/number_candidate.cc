@@ -160,13 +160,15 @@ bool NumberCandidate::IsCommaGrouped(const std::string& number) {
 }
 
 std::string NumberCandidate::GetNumberText(const std::string& s) {
-  std::vector<unsigned int> chars;
-  CodeConverter::UTF8ToUCS4List(s, chars);
   std::string run;
-  for (unsigned int c : chars) {
-    const char a = NumberChar(c);
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    unsigned int len = 0;
+    const char a = NumberChar(CodeConverter::UTF8ToUCS4(p, end, &len));
     if (a == 0) break;
     run += a;
+    p += len;
   }
   if (run.find(',') != std::string::npos && !IsCommaGrouped(run)) return "";
   return run;
@@ -358,10 +360,11 @@ int NumberCandidate::RewriteNumberCandidate(InputParams* input, ConverterParams*
   // Number characters, then anything but number characters.
   const std::string& reading = input->lookupReading;
   if (reading.empty()) return 0;
-  std::vector<unsigned int> chars;
-  CodeConverter::UTF8ToUCS4List(reading, chars);
   bool past_number = false;
-  for (unsigned int c : chars) {
+  for (const char *p = reading.data(), *end = p + reading.size(); p < end;) {
+    unsigned int len = 0;
+    const unsigned int c = CodeConverter::UTF8ToUCS4(p, end, &len);
+    p += len;
     if (NumberChar(c) == 0) {
       past_number = true;
     } else if (past_number) {

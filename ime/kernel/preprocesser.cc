@@ -1,5 +1,6 @@
 #include "ime/kernel/preprocesser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -35,8 +36,8 @@ const unsigned int kHiraganaN = 0x3093;
 void AppendTypedCounts(InputParams* params, const std::string& kana, const short* counts,
                        size_t countsSize) {
   if (counts == nullptr) return;
-  const size_t chars = CodeConverter::GetUTF8StrLength(kana);
-  for (size_t i = 0; i < chars && i < countsSize; ++i) params->typedPerKana.push_back(counts[i]);
+  const size_t chars = std::min<size_t>(CodeConverter::GetUTF8StrLength(kana), countsSize);
+  params->typedPerKana.insert(params->typedPerKana.end(), counts, counts + chars);
 }
 
 // Cuts a trailing incomplete syllable of letters from romajiCopy and
@@ -124,7 +125,7 @@ int Preprocesser::PreprocessPredict(InputParams* params, const std::string& roma
 int Preprocesser::PreprocessPostfix(InputParams* params) {
   if (params == nullptr) return 0;
   if (Util::IsUrl(params->romaji)) return 0;
-  std::vector<unsigned int> points;
+  static thread_local std::vector<unsigned int> points;
   CodeConverter::UTF8ToUCS4List(params->kana, points);
   if (points.empty()) return 0;
   size_t i = points.size() - 1;

@@ -40,6 +40,15 @@ const unsigned kTableSize = static_cast<unsigned>(std::size(kTable));
 }  // namespace rewriter_property
 
 bool ShortenedRetryKey(const std::string& kana, std::string* shortened) {
+  // Most keys have no letters to remove: counted before anything is built.
+  size_t letters = 0;
+  for (const char *p = kana.data(), *end = p + kana.size(), *first = p; p < end;) {
+    unsigned int len = 0;
+    const unsigned int c = CodeConverter::UTF8ToUCS4(p, end, &len);
+    if (p != first && Util::IsRomaji(c)) ++letters;
+    p += len;
+  }
+  if (letters < 1 || letters > 3) return false;
   std::vector<unsigned int> chars;
   CodeConverter::UTF8ToUCS4List(kana, chars);
   if (chars.empty()) return false;

@@ -151,8 +151,9 @@ int KanaEngRewriter::RewriterForTovari(InputParams* input, CandidateParams* para
   for (const auto& entry : katakana) seen.insert(entry.first);
 
   for (long i = 0; i < static_cast<long>(list.size()); ++i) {
-    const CandidateWord c = list[static_cast<size_t>(i)];
-    if (seen.count(c.word) != 0 || !Util::IsAlphabet(c.word)) continue;
+    const CandidateWord& at = list[static_cast<size_t>(i)];
+    if (seen.count(at.word) != 0 || !Util::IsAlphabet(at.word)) continue;
+    const CandidateWord c = at;  // the list changes below
     seen.insert(c.word);
     std::string hiragana;
     std::string spelled;

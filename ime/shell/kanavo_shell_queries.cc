@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ime/base/code_converter.h"
@@ -352,7 +353,7 @@ EntryInput Completed(EntryInput* e, const std::vector<uint32_t>& counts, int inp
   e->counts.resize(
       std::max<size_t>(e->counts.size(), CodeConverter::GetUTF8StrLength(e->kana) + 1), 0);
   g_kanavo_shell_properties.inputMode = inputMode;
-  return *e;
+  return std::move(*e);
 }
 
 EntryInput FromRomaji(const char* romaji) {
