@@ -37,7 +37,17 @@ CSV = {
                  # Parts of everyday words that the source lacks.
                  "昼,1,1,3000,名詞,一般,*,*,*,*,昼,ヒル,ヒル",
                  "飯,1,1,3200,名詞,一般,*,*,*,*,飯,メシ,メシ",
-                 "茶,1,1,3300,名詞,一般,*,*,*,*,茶,チャ,チャ"],
+                 "茶,1,1,3300,名詞,一般,*,*,*,*,茶,チャ,チャ",
+                 # Spellings of one reading at one price.
+                 "さき,1,1,5100,名詞,一般,*,*,*,*,さき,サキ,サキ",
+                 "近づき,1,1,5000,名詞,一般,*,*,*,*,近づき,チカヅキ,チカヅキ",
+                 "先,1,1,5100,名詞,一般,*,*,*,*,先,サキ,サキ",
+                 "近付き,1,1,5000,名詞,一般,*,*,*,*,近付き,チカヅキ,チカヅキ",
+                 # A spelling mixed of kana and fewer kanji than another.
+                 "三杯,1,1,3000,名詞,一般,*,*,*,*,三杯,サンバイ,サンバイ",
+                 "三ばい,1,1,3000,名詞,一般,*,*,*,*,三ばい,サンバイ,サンバイ",
+                 # An everyday noun of a numeral's and counter's reading.
+                 "産引,1,1,6000,名詞,一般,*,*,*,*,産引,サンビキ,サンビキ"],
     "Prefix.csv": ["お,9,9,2000,接頭詞,名詞接続,*,*,*,*,お,オ,オ"],
     "Postp.csv": ["が,2,2,500,助詞,格助詞,一般,*,*,*,が,ガ,ガ"],
     "Verb.csv": ["書く,3,3,4000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク",
@@ -51,7 +61,7 @@ CSV = {
 OWN = {
     "phrases.txt": "0 が が\n1 ねこ|が 猫|が\n",
     "symbols.txt": "かお (^_^) 9\n",
-    "everyday.txt": "ねこ 猫\nうみ 海\nひるめし 昼飯\nおちゃ お茶\nひるかく 昼書く\n",
+    "everyday.txt": "ねこ 猫\nうみ 海\nさんびき 産引\nひるめし 昼飯\nおちゃ お茶\nひるかく 昼書く\n",
     "supplement.txt": "みつ 三 さん 三\n",
     "counters.txt": "匹 ひき H\n",
     "english.txt": "hello 3900 240\n",
@@ -163,6 +173,21 @@ class GeneratorTest(unittest.TestCase):
         self.assertLess(cost("ひる|めし", "昼|飯"), cost("ひる", "昼") + cost("めし", "飯"))
         self.assertEqual(words[("お|ちゃ", "お|茶")][0][1], "416,464")
         self.assertFalse([k for k in words if k[1].startswith("昼|書")])
+
+    def test_equal_prices_and_mixed_spellings(self):
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        words = self.words()
+        cost = lambda reading, surface: min(words[(reading, surface)])[0]
+        # Ties are broken the same way every time: kanji before kana, then
+        # the source's order.
+        self.assertLess(cost("ちかづき", "近づき"), cost("ちかづき", "近付き"))
+        self.assertLess(cost("さき", "先"), cost("さき", "さき"))
+        # A mixed spelling pays beside the kanji spelling it shortens.
+        self.assertLess(cost("さんばい", "三杯"), cost("さんばい", "三ばい"))
+        # A numeral with its counter does not undercut an everyday noun of
+        # its reading.
+        self.assertGreaterEqual(cost("さん|びき", "三|匹"), cost("さんびき", "産引"))
 
     def test_output_is_deterministic(self):
         self.assertEqual(self.run_tool().returncode, 0)
