@@ -600,26 +600,37 @@ def fill_unused(conn, used_r, used_l):
 # Output.
 
 
-def split_word(lexicon, prefixes, reading, surface, parts=3, first=True):
+def split_word(spellings, conn, prefixes, reading, surface, parts=3, first=True, prev=None):
     """The cheapest way to write (reading, surface) as 2 to `parts` words of
     the lexicon, each with a kanji but for a leading prefix (お, ご), as
-    (cost, [(reading, surface, id, cost)]), or None. Pieces are priced by
-    their word costs alone."""
+    (cost, [(reading, surface, id, cost)]), or None. The cost is the words'
+    costs and the connections between them (and from id `prev` before the
+    first), each piece taking the id that makes the path cheapest."""
+    def edge(eid):
+        return 0 if prev is None else conn[prev][eid]
     best = None
-    whole = lexicon.get((reading, surface))
-    if whole is not None and not first and has_kanji(surface):
-        best = (whole[1], [(reading, surface) + whole])
+    if not first and has_kanji(surface):
+        for eid, cost in spellings.get((reading, surface), ()):
+            if best is None or cost + edge(eid) < best[0]:
+                best = (cost + edge(eid), [(reading, surface, eid, cost)])
     if parts > 1:
         for i in range(1, len(reading)):
             for j in range(1, len(surface)):
-                head = lexicon.get((reading[:i], surface[:j]))
-                if first and (reading[:i], surface[:j]) in prefixes:
-                    head = prefixes[(reading[:i], surface[:j])]
-                elif head is None or not has_kanji(surface[:j]):
+                key = (reading[:i], surface[:j])
+                if first and key in prefixes:
+                    heads = [prefixes[key]]
+                elif has_kanji(surface[:j]):
+                    heads = spellings.get(key, ())
+                else:
                     continue
-                rest = split_word(lexicon, prefixes, reading[i:], surface[j:], parts - 1, False)
-                if rest is not None and (best is None or head[1] + rest[0] < best[0]):
-                    best = (head[1] + rest[0], [(reading[:i], surface[:j]) + head] + rest[1])
+                for eid, cost in heads:
+                    rest = split_word(spellings, conn, prefixes, reading[i:], surface[j:],
+                                      parts - 1, False, eid)
+                    if rest is None:
+                        continue
+                    total = edge(eid) + cost + rest[0]
+                    if best is None or total < best[0]:
+                        best = (total, [key + (eid, cost)] + rest[1])
     return best
 
 
@@ -1159,15 +1170,18 @@ def generate(args, out_dir):
     # bonus, and below the other spellings of the reading like a listed noun.
     prefixes = {(k, k): (NOUN_PREFIX, words[(k, k, NOUN_PREFIX)][0])
                 for k in ("お", "ご") if (k, k, NOUN_PREFIX) in words}
+    spellings = {}
+    for (reading, surface, eid), (cost, _) in words.items():
+        spellings.setdefault((reading, surface), []).append((eid, cost))
     for base, readings in sorted(everyday.items()):
         for reading, tier in sorted(readings.items()):
             if (reading, base) in lexicon:
                 continue
-            found = split_word(lexicon, prefixes, reading, base)
+            found = split_word(spellings, iconn, prefixes, reading, base)
             if found is None or not NOUNS[0] <= found[1][-1][2] <= NOUNS[1]:
                 continue  # nouns only: a verb or adjective would not conjugate
             parts = found[1]
-            cost = found[0] + sum(iconn[a[2]][b[2]] for a, b in zip(parts, parts[1:]))
+            cost = found[0]
             cost -= args.everyday_bonus if tier == 1 else args.common_bonus
             if reading in cheapest:
                 cost = min(cost, cheapest[reading] - args.everyday_margin)
