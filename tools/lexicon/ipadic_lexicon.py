@@ -634,6 +634,54 @@ def split_word(spellings, conn, prefixes, reading, surface, parts=3, first=True,
     return best
 
 
+# Noun suffixes: general, special, サ変, auxiliary and adjectival stems,
+# names, places, counters, adverbial.
+NOUN_SUFFIXES = {426} | set(range(435, 446)) | set(range(469, 480))
+NUMBER_IDS = {480, 482, 483, 484}
+
+
+def suffix_compounds(args, words, conn, known):
+    """A known noun (one the source's corpus has, or a listed one) that is a
+    word and a suffix of it (中国語 of 中国 and 語) costs less than every word + suffix path over the same split of
+    its reading by the margin: the source lists the compound, and another
+    suffix of the same kana after the word (中国 + 後) is the rarer text.
+    The compounds of one reading move down together and keep their order."""
+    heads = {}  # reading -> {id: cheapest cost}
+    suffixes = {}
+    for (reading, surface, eid), (cost, _) in words.items():
+        if eid in NUMBER_IDS:
+            continue  # a numeral and its counter are their own word
+        table = suffixes if eid in NOUN_SUFFIXES else heads
+        ids = table.setdefault(reading, {})
+        ids[eid] = min(cost, ids.get(eid, cost))
+    spellings = set((r, s) for r, s, _ in words)
+    suffix_spellings = set((r, s) for r, s, e in words if e in NOUN_SUFFIXES)
+    best = {}  # reading -> cheapest word + suffix path over a compound's split
+    compounds = []
+    for (reading, surface, eid), (cost, _) in words.items():
+        if (not (NOUNS[0] <= eid <= NOUNS[1]) or eid in NOUN_SUFFIXES or eid in NUMBER_IDS
+                or (reading, surface, eid) not in known):
+            continue
+        for i in range(1, len(reading)):
+            splits = [j for j in range(1, len(surface))
+                      if (reading[:i], surface[:j]) in spellings
+                      and (reading[i:], surface[j:]) in suffix_spellings]
+            if not splits or reading[:i] not in heads or reading[i:] not in suffixes:
+                continue
+            path = min(hc + conn[h][x] + xc for h, hc in heads[reading[:i]].items()
+                       for x, xc in suffixes[reading[i:]].items())
+            best[reading] = min(path, best.get(reading, path))
+            compounds.append((reading, surface, eid))
+    cheapest = {}
+    for key in compounds:
+        cheapest[key[0]] = min(words[key][0], cheapest.get(key[0], 65535))
+    for key in set(compounds):
+        drop = cheapest[key[0]] - (best[key[0]] - args.compound_margin)
+        if drop > 0:
+            cost, predictive = words[key]
+            words[key] = (max(0, cost - drop), predictive)
+
+
 def add_word(words, reading, surface, eid, cost, predictive):
     key = (reading, surface, eid)
     old = words.get(key)
@@ -1059,6 +1107,7 @@ def generate(args, out_dir):
     kept = []
     source_rank = {}  # (reading, surface) -> order of first appearance in the source
     listed = set()  # everyday nouns: (reading, surface, id)
+    seen = set()  # words the source's corpus has: (reading, surface, id)
     everyday = read_everyday(args.everyday)
     other_than_katakana = set()
     for e in entries:
@@ -1109,7 +1158,9 @@ def generate(args, out_dir):
                                                              everyday)
         if is_kana_word(e) and not has_kanji(e.surface):
             cost = min(cost, kanji_price.get(functional_key(e, reading), cost))
-        if (e.left, e.cost) in unseen and not is_everyday(everyday, e, reading):
+        if (e.left, e.cost) not in unseen:
+            seen.add((reading, e.surface, eid))
+        elif not is_everyday(everyday, e, reading):
             cost += args.unseen_penalty
         if (has_kanji(e.surface) and any(0x3041 <= ord(c) <= 0x3096 for c in e.surface)
                 and kanji_spellings.get((reading, e.surface[0]), 0) > kanji_count(e.surface)):
@@ -1161,6 +1212,7 @@ def generate(args, out_dir):
         if like is None:
             fail(args.supplement, number, "'%s %s' is not a word of the source" % (f[2], f[3]))
         add_word(words, f[0], f[1], like[0], like[1], False)
+    suffix_compounds(args, words, iconn, seen | listed)
     listed_cost = {}
     for key in listed:
         listed_cost[key[0]] = min(words[key][0], listed_cost.get(key[0], 65535))
@@ -1333,6 +1385,9 @@ def main(argv):
             ("everyday-margin", 2000,
              "how much a listed noun costs less than the cheapest unlisted spelling of its "
              "reading"),
+            ("compound-margin", 500,
+             "how much a noun of the source that is a word and a suffix costs less than "
+             "the word + suffix paths over its reading"),
             ("numeral-cost", 1500, "the highest cost of a kanji numeral"),
             ("numeral-alone-penalty", 3000,
              "added to the connection of a numeral to a word that is no number, suffix or "
