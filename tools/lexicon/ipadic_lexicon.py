@@ -207,6 +207,7 @@ GENERAL_NOUN = 464
 NOUN_PREFIX = 416
 NOUNS = (419, 488)  # the nouns' ids, suffixes and numbers among them
 COUNTER = 475
+VERBS = range(1, 409)  # non-independent, suffix and independent verbs
 # Strategy class (detail class 0xa000) of a symbol offered by its name.
 SYMBOL_CLASS = 10
 
@@ -1092,6 +1093,10 @@ def generate(args, out_dir):
         if not (424 <= l <= 445 or 467 <= l <= 484 or 573 <= l <= 579):
             for r in (482, 483, 484):
                 iconn[r][l] += args.numeral_alone_penalty
+    # A number with its counter stands before a verb as an adverb would (二本
+    # ください, 三回泳ぐ); the source, pricing written text, rarely sees it so.
+    for l in VERBS:
+        iconn[COUNTER][l] -= args.counter_verb_bonus
     for row in iconn:
         for l, c in enumerate(row):
             row[l] = min(max(c, 0), 65534)
@@ -1173,7 +1178,11 @@ def generate(args, out_dir):
             clamped += 1
             cost = 0
         cost = min(cost, 60000)
-        add_word(words, reading, e.surface, eid, cost, is_predictive(e.features))
+        # A counter alone (after a numeral outside our list, a typed digit)
+        # pays what its edges to verbs give the numerals with counters.
+        add_word(words, reading, e.surface, eid,
+                 cost + (args.counter_verb_bonus if eid == COUNTER else 0),
+                 is_predictive(e.features))
         if (e.features[0] == "名詞" and e.features[1] not in ("数", "接尾", "非自立")
                 and len(reading) > 1 and is_everyday(everyday, e, reading)):
             listed.add((reading, e.surface, eid))
@@ -1377,6 +1386,7 @@ def main(argv):
             ("clip", 2, "negative pairs per column raised to 0"),
             ("word-offset", 1500, "added to every word cost"),
             ("counter-bonus", 2000, "subtracted from a numeral with its counter"),
+            ("counter-verb-bonus", 2000, "taken off the edges from a counter to a verb"),
             ("counter-under-listed", 0,
              "how much a numeral with its counter costs at least more than an everyday noun "
              "of its reading"),
