@@ -22,6 +22,7 @@ IDS = [
     "名詞,数,*,*,*,*,*",
     "名詞,接尾,助数詞,*,*,*,*",
     "接頭詞,名詞接続,*,*,*,*,*",
+    "名詞,接尾,一般,*,*,*,*",
 ]
 
 CSV = {
@@ -55,13 +56,23 @@ CSV = {
     "Auxil.csv": ["ます,5,5,300,助動詞,*,*,*,特殊・マス,基本形,ます,マス,マス"],
     "Symbol.csv": ["＆,6,6,1000,記号,一般,*,*,*,*,＆,アンド,アンド"],
     "Noun.number.csv": ["三,7,7,2000,名詞,数,*,*,*,*,三,サン,サン"],
-    "Suffix.csv": ["匹,8,8,1500,名詞,接尾,助数詞,*,*,*,匹,ヒキ,ヒキ"],
+    "Suffix.csv": ["匹,8,8,1500,名詞,接尾,助数詞,*,*,*,匹,ヒキ,ヒキ",
+                   # One spelling a counter and a general suffix.
+                   "局,8,8,500,名詞,接尾,助数詞,*,*,*,局,キョク,キョク",
+                   "局,10,10,1500,名詞,接尾,一般,*,*,*,局,キョク,キョク",
+                   # Suffixes of one reading after a word.
+                   "語,10,10,1000,名詞,接尾,一般,*,*,*,語,ゴ,ゴ",
+                   "後,10,10,500,名詞,接尾,一般,*,*,*,後,ゴ,ゴ"],
+    "Noun.compound.csv": ["郵便,1,1,3000,名詞,一般,*,*,*,*,郵便,ユウビン,ユウビン",
+                          "中国,1,1,3000,名詞,一般,*,*,*,*,中国,チュウゴク,チュウゴク",
+                          "中国語,1,1,7000,名詞,一般,*,*,*,*,中国語,チュウゴクゴ,チュウゴクゴ"],
 }
 
 OWN = {
     "phrases.txt": "0 が が\n1 ねこ|が 猫|が\n",
     "symbols.txt": "かお (^_^) 9\n",
-    "everyday.txt": "ねこ 猫\nうみ 海\nさんびき 産引\nひるめし 昼飯\nおちゃ お茶\nひるかく 昼書く\n",
+    "everyday.txt": ("ねこ 猫\nうみ 海\nさんびき 産引\nひるめし 昼飯\nおちゃ お茶\nひるかく 昼書く\n"
+                     "ゆうびんきょく 郵便局\n"),
     "supplement.txt": "みつ 三 さん 三\n",
     "counters.txt": "匹 ひき H\n",
     "english.txt": "hello 3900 240\n",
@@ -70,6 +81,11 @@ OWN = {
 
 
 class GeneratorTest(unittest.TestCase):
+    # Source pairs that differ from the pattern: a general noun before a
+    # counter is rare, before a general suffix common; a counter before a
+    # verb is rare.
+    PAIRS = {(1, 8): 5000, (1, 10): -200, (8, 3): 3000, (8, 4): 3000}
+
     def setUp(self):
         self.dir = tempfile.mkdtemp()
         self.src = os.path.join(self.dir, "src")
@@ -79,7 +95,8 @@ class GeneratorTest(unittest.TestCase):
         rows = ["%d %d" % (len(IDS), len(IDS))]
         for r in range(len(IDS)):
             for l in range(len(IDS)):
-                rows.append("%d %d %d" % (r, l, 100 * ((r + 2 * l) % 7) - 200))
+                cost = self.PAIRS.get((r, l), 100 * ((r + 2 * l) % 7) - 200)
+                rows.append("%d %d %d" % (r, l, cost))
         self.write("matrix.def", "\n".join(rows) + "\n")
         for name, lines in CSV.items():
             self.write(name, "\n".join(lines) + "\n")
@@ -97,18 +114,30 @@ class GeneratorTest(unittest.TestCase):
         with open(os.path.join(self.src, name), "wb") as f:
             f.write(text.encode(encoding))
 
-    def run_tool(self, out=None):
+    def run_tool(self, out=None, options=()):
         args = [sys.executable, TOOL, "--source", self.src,
                 "--copyright", os.path.join(self.own, "copyright"),
                 "--english", os.path.join(self.own, "english.txt"), "--english-words", ""]
         for option in ("phrases", "symbols", "everyday", "supplement", "counters"):
             args += ["--" + option, os.path.join(self.own, option + ".txt")]
-        args += ["-o", out or self.out]
+        args += list(options) + ["-o", out or self.out]
         return subprocess.run(args, capture_output=True, text=True)
 
     def read(self, name):
         with open(os.path.join(self.out, name), encoding="utf-8") as f:
             return f.read()
+
+    def connections(self):
+        """(right id, left id) -> cost of matrix.txt."""
+        default = {}
+        pairs = {}
+        for line in self.read("matrix.txt").splitlines():
+            f = line.split()
+            if f[0] == "default":
+                default[int(f[1])] = int(f[2])
+            elif f[0].isdigit():
+                pairs[(int(f[0]), int(f[1]))] = int(f[2])
+        return lambda r, l: pairs.get((r, l), default[r])
 
     def words(self):
         out = {}
@@ -188,6 +217,43 @@ class GeneratorTest(unittest.TestCase):
         # A numeral with its counter does not undercut an everyday noun of
         # its reading.
         self.assertGreaterEqual(cost("さん|びき", "三|匹"), cost("さんびき", "産引"))
+
+    def test_compounds(self):
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        words = self.words()
+        conn = self.connections()
+        cost = lambda reading, surface: min(words[(reading, surface)])[0]
+        # A listed word built from parts takes the ids that make the path
+        # with its edges cheapest: 局 as the general suffix after a noun,
+        # though it costs less as a counter.
+        self.assertEqual(words[("ゆうびん|きょく", "郵便|局")][0][1], "464,426")
+        # A known noun that is a word and a suffix costs less than every
+        # word + suffix path over its reading (中国 + 後, the cheaper
+        # suffix), by the margin.
+        path = cost("ちゅうごく", "中国") + conn(464, 426) + cost("ご", "後")
+        self.assertLessEqual(cost("ちゅうごくご", "中国語") + 500, path)
+
+    def test_counter_before_verb(self):
+        # Against the lexicon without the bonus: the edges from a counter to
+        # a verb cost 2000 less, its other edges the same; a counter alone
+        # costs 2000 more, a numeral with its counter the same.
+        plain = os.path.join(self.dir, "plain")
+        r = self.run_tool(plain, ["--counter-verb-bonus", "0"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out, self.out = self.out, plain
+        conn0, words0 = self.connections(), self.words()
+        self.out = out
+        r = self.run_tool()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        conn, words = self.connections(), self.words()
+        for verb in (words[("かく", "書く")][0][1], words[("かき", "書き")][0][1]):
+            self.assertGreater(conn0(475, verb), 2000, verb)
+            self.assertEqual(conn(475, verb), conn0(475, verb) - 2000, verb)
+        for other in (0, 464, 717, 580):
+            self.assertEqual(conn(475, other), conn0(475, other), other)
+        self.assertEqual(words[("ひき", "匹")][0][0], words0[("ひき", "匹")][0][0] + 2000)
+        self.assertEqual(words[("さん|びき", "三|匹")], words0[("さん|びき", "三|匹")])
 
     def test_output_is_deterministic(self):
         self.assertEqual(self.run_tool().returncode, 0)
