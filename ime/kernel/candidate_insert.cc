@@ -113,15 +113,12 @@ void MakeRoom(std::vector<CandidateWord>& list, const CandidateWord& candidate) 
 
 }  // namespace
 
-int unique_insert(std::vector<CandidateWord>& list, unsigned position,
-                  const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep) {
-  auto it = Find(list, candidate);
-  if (it == list.end()) {
-    const size_t at = std::min<size_t>(position, list.size());
-    MakeRoom(list, candidate);
-    list.insert(list.begin() + at, candidate);
-    return 1;
-  }
+namespace {
+
+// unique_insert for a word already listed at `it`.
+int UpdateListed(std::vector<CandidateWord>& list, std::vector<CandidateWord>::iterator it,
+                 unsigned position, const CandidateWord& candidate, OverwriteMode mode,
+                 PropertyKeepMode keep) {
   const size_t f = static_cast<size_t>(it - list.begin());
   CandidateWord& listed = *it;
 
@@ -166,9 +163,38 @@ int unique_insert(std::vector<CandidateWord>& list, unsigned position,
   return result;
 }
 
+// A new word is copied or moved in, as the caller passed it.
+template <typename Candidate>
+int Insert(std::vector<CandidateWord>& list, unsigned position, Candidate&& candidate,
+           OverwriteMode mode, PropertyKeepMode keep) {
+  auto it = Find(list, candidate);
+  if (it != list.end()) return UpdateListed(list, it, position, candidate, mode, keep);
+  const size_t at = std::min<size_t>(position, list.size());
+  MakeRoom(list, candidate);
+  list.insert(list.begin() + at, std::forward<Candidate>(candidate));
+  return 1;
+}
+
+}  // namespace
+
+int unique_insert(std::vector<CandidateWord>& list, unsigned position,
+                  const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep) {
+  return Insert(list, position, candidate, mode, keep);
+}
+
+int unique_insert(std::vector<CandidateWord>& list, unsigned position, CandidateWord&& candidate,
+                  OverwriteMode mode, PropertyKeepMode keep) {
+  return Insert(list, position, std::move(candidate), mode, keep);
+}
+
 int unique_push_back(std::vector<CandidateWord>& list, const CandidateWord& candidate,
                      OverwriteMode mode) {
-  return unique_insert(list, UINT_MAX, candidate, mode, TakeNew);
+  return Insert(list, UINT_MAX, candidate, mode, TakeNew);
+}
+
+int unique_push_back(std::vector<CandidateWord>& list, CandidateWord&& candidate,
+                     OverwriteMode mode) {
+  return Insert(list, UINT_MAX, std::move(candidate), mode, TakeNew);
 }
 
 void unique_push_back_kana(std::vector<CandidateWord>& list, const CandidateWord& candidate) {

@@ -33,8 +33,13 @@ void MergeCandidateProperty(CandidateWord* kept, const CandidateWord& incoming);
 // position was moved to it; else 0.
 int unique_insert(std::vector<CandidateWord>& list, unsigned position,
                   const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep);
+// The same, moving a new word in.
+int unique_insert(std::vector<CandidateWord>& list, unsigned position, CandidateWord&& candidate,
+                  OverwriteMode mode, PropertyKeepMode keep);
 // unique_insert at the end with TakeNew.
 int unique_push_back(std::vector<CandidateWord>& list, const CandidateWord& candidate,
+                     OverwriteMode mode);
+int unique_push_back(std::vector<CandidateWord>& list, CandidateWord&& candidate,
                      OverwriteMode mode);
 // Appends a new word; a listed word of term property 0x10000 becomes 0xc000.
 void unique_push_back_kana(std::vector<CandidateWord>& list, const CandidateWord& candidate);

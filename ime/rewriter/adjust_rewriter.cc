@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ime/base/code_converter.h"
@@ -27,19 +28,49 @@ bool EndsWithChar(const std::string& word, unsigned int last) {
 const unsigned int kRo = 0x308D;  // ろ
 const unsigned int kRu = 0x308B;  // る
 
+// std::sort by cost. The sort runs over (cost, index) pairs compared by cost
+// alone, which takes the same steps as sorting the records themselves and
+// so leaves equal costs in the same order; then each record moves once.
+void SortByCost(std::vector<CandidateWord>& list) {
+  std::vector<std::pair<uint32_t, uint32_t>> order;
+  order.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    order.emplace_back(list[i].cost, static_cast<uint32_t>(i));
+  }
+  std::sort(order.begin(), order.end(),
+            [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
+              return a.first < b.first;
+            });
+  std::vector<CandidateWord> sorted;
+  sorted.reserve(list.capacity());
+  for (const auto& o : order) sorted.push_back(std::move(list[o.second]));
+  list.swap(sorted);
+}
+
 }  // namespace
 
 int AdjustExactRewriter::Rewriter(InputParams* input, CandidateParams* params) {
+  // Neighbouring candidates mostly share a reading: the last one's kana is
+  // kept.
+  std::string last_reading;
+  std::string last_hiragana;
+  bool have_last = false;
+  bool last_converted = false;
   for (CandidateWord& c : params->mainList) {
     if (c.hiragana.empty()) {
-      std::string hiragana;
-      if (kanavoassist::ConvRomajiToHiragana(c.reading, hiragana) == 0) c.hiragana = hiragana;
+      if (!have_last || c.reading != last_reading) {
+        last_reading = c.reading;
+        last_hiragana.clear();
+        last_converted = kanavoassist::ConvRomajiToHiragana(c.reading, last_hiragana) == 0;
+        have_last = true;
+      }
+      if (last_converted) c.hiragana = last_hiragana;
     }
     if (!c.hiragana.empty() && c.hiragana == input->kana) {
       c.cost = c.cost > kExactBonus ? c.cost - kExactBonus : 0;
     }
   }
-  std::sort(params->mainList.begin(), params->mainList.end(), CandidateCompare());
+  SortByCost(params->mainList);
   return kRewriterDone;
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ime/base/code_converter.h"
@@ -31,6 +32,22 @@ int32_t ParseCount(const std::string& digits) {
   return static_cast<int32_t>(n);
 }
 
+// The list stably ordered by cost, cheaper first, and cut to `limit`: the
+// order is found over (cost, index) pairs and only the kept records move.
+void SortByCostAndCut(std::vector<CandidateWord>& list, size_t limit) {
+  std::vector<std::pair<uint32_t, uint32_t>> order;
+  order.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    order.emplace_back(list[i].cost, static_cast<uint32_t>(i));
+  }
+  std::sort(order.begin(), order.end());
+  order.resize(std::min(limit, order.size()));
+  std::vector<CandidateWord> kept;
+  kept.reserve(list.capacity());
+  for (const auto& o : order) kept.push_back(std::move(list[o.second]));
+  list.swap(kept);
+}
+
 }  // namespace
 
 int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidateParams* params) {
@@ -41,13 +58,13 @@ int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidatePara
   converter->SystemCandInputedPrefix(input->lookupReading, input->precedingText, input->contextId,
                                      &words.readings, &words.surfaces, &words.termProperties,
                                      &words.costs, &words.descriptions, &words.rids, &words.lids);
+  static const std::string kNoReading;
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string reading = i < words.readings.size() ? words.readings[i] : std::string();
+    const std::string& reading = i < words.readings.size() ? words.readings[i] : kNoReading;
     unique_push_back(params->mainList, words.Candidate(i, reading, rewriter_property::kSysDict),
                      ReplaceInPlace);
   }
-  std::stable_sort(params->mainList.begin(), params->mainList.end(), CandidateCompare());
-  if (params->mainList.size() > kMaxCandidates) params->mainList.resize(kMaxCandidates);
+  SortByCostAndCut(params->mainList, kMaxCandidates);
   return kRewriterDone;
 }
 
