@@ -407,7 +407,23 @@ int KanavoAssistFinalize() {
 
 int ConvRomajiToHiragana(const std::string& romaji, std::string& out) {
   if (g_romaji_input == nullptr) return kSchemeConversionFailed;
+  if (&romaji == &out) {
+    GreedyConvert(*g_romaji_input, kRomajiMaxMatch, romaji, out);
+    return 0;
+  }
+  // One request converts the same reading in several places; the scheme's
+  // table never changes, so the last answer stands.
+  thread_local std::string last_romaji;
+  thread_local std::string last_hiragana;
+  thread_local bool have_last = false;
+  if (have_last && romaji == last_romaji) {
+    out = last_hiragana;
+    return 0;
+  }
   GreedyConvert(*g_romaji_input, kRomajiMaxMatch, romaji, out);
+  last_romaji = romaji;
+  last_hiragana = out;
+  have_last = true;
   return 0;
 }
 
