@@ -61,7 +61,7 @@ int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidatePara
   static const std::string kNoReading;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& reading = i < words.readings.size() ? words.readings[i] : kNoReading;
-    unique_push_back(params->mainList, words.Candidate(i, reading, rewriter_property::kSysDict),
+    unique_push_back(params->mainList, words.TakeCandidate(i, reading, rewriter_property::kSysDict),
                      ReplaceInPlace);
   }
   SortByCostAndCut(params->mainList, kMaxCandidates);
