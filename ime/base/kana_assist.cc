@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kana_scheme.h"
@@ -51,10 +52,11 @@ class PrefixIndex {
   };
 
   explicit PrefixIndex(const MappingScheme& scheme) {
+    std::unordered_map<std::string_view, Entry, ViewHash> entries;
     for (const auto& [key, value] : scheme.entries()) {
       const std::string_view k(key);
       for (size_t n = 1; n <= k.size(); ++n) {
-        Entry& e = entries_[k.substr(0, n)];
+        Entry& e = entries[k.substr(0, n)];
         if (n == k.size()) {
           e.value = value;
           e.value_chars = CodeConverter::GetUTF8StrLength(value);
@@ -63,14 +65,33 @@ class PrefixIndex {
         }
       }
     }
+    // Laid out in one open-addressed table at most half full.
+    size_t capacity = 16;
+    while (capacity < 2 * entries.size()) capacity *= 2;
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+    for (const auto& [key, entry] : entries) {
+      size_t i = ViewHash()(key) & mask_;
+      while (slots_[i].used) i = (i + 1) & mask_;
+      slots_[i] = Slot{key, entry, true};
+    }
   }
   const Entry* Find(std::string_view piece) const {
-    auto it = entries_.find(piece);
-    return it == entries_.end() ? nullptr : &it->second;
+    for (size_t i = ViewHash()(piece) & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (!slot.used) return nullptr;
+      if (slot.key == piece) return &slot.entry;
+    }
   }
 
  private:
-  std::unordered_map<std::string_view, Entry, ViewHash> entries_;
+  struct Slot {
+    std::string_view key;
+    Entry entry;
+    bool used = false;
+  };
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
 };
 
 // The schemes that have an index, and their indexes in the same order.
