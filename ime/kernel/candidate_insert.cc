@@ -63,6 +63,26 @@ int Priority(uint32_t detailClass, RankTable table) {
   return 999;
 }
 
+// Puts the record at order[i] to place i for every i, moving each record
+// once along the cycles of the order; the order is used up.
+void ApplyOrder(std::vector<CandidateWord>& list, std::vector<size_t>& order) {
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    CandidateWord held = std::move(list[i]);
+    size_t j = i;
+    for (;;) {
+      const size_t from = order[j];
+      order[j] = j;
+      if (from == i) {
+        list[j] = std::move(held);
+        break;
+      }
+      list[j] = std::move(list[from]);
+      j = from;
+    }
+  }
+}
+
 template <typename KeyOf>
 void SortByCodePoints(std::vector<CandidateWord>& list, KeyOf keyOf) {
   std::vector<std::pair<std::vector<unsigned int>, size_t>> keys;
@@ -72,10 +92,10 @@ void SortByCodePoints(std::vector<CandidateWord>& list, KeyOf keyOf) {
       keys.begin(), keys.end(),
       [](const std::pair<std::vector<unsigned int>, size_t>& a,
          const std::pair<std::vector<unsigned int>, size_t>& b) { return a.first < b.first; });
-  std::vector<CandidateWord> sorted;
-  sorted.reserve(list.size());
-  for (const auto& key : keys) sorted.push_back(std::move(list[key.second]));
-  list.swap(sorted);
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (const auto& key : keys) order.push_back(key.second);
+  ApplyOrder(list, order);
 }
 
 std::vector<unsigned int> CodePoints(const std::string& word) {
@@ -282,6 +302,27 @@ void RankPersonPlaceCandidateList(std::vector<CandidateWord>& list) {
     std::reverse(points.begin(), points.end());
     return points;
   });
+}
+
+void SortCandidatesByCost(std::vector<CandidateWord>& list, bool stable, size_t limit) {
+  // The sort runs over (cost, index) pairs: by both for the stable order;
+  // by cost alone it takes the same steps as sorting the records would.
+  std::vector<std::pair<uint32_t, size_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i].cost, i);
+  if (stable) {
+    std::sort(keys.begin(), keys.end());
+  } else {
+    std::sort(keys.begin(), keys.end(),
+              [](const std::pair<uint32_t, size_t>& a, const std::pair<uint32_t, size_t>& b) {
+                return a.first < b.first;
+              });
+  }
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (const auto& key : keys) order.push_back(key.second);
+  ApplyOrder(list, order);
+  if (list.size() > limit) list.resize(limit);
 }
 
 void CutPredictRowCandidate(CandidateParams* params, unsigned n) {

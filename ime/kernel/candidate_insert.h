@@ -58,6 +58,12 @@ void RankCandidateList(std::vector<CandidateWord>::iterator first,
 void RankSingleKanjiCandidateList(std::vector<CandidateWord>& list);
 void RankPersonPlaceCandidateList(std::vector<CandidateWord>& list);
 
+// Orders the list by cost, cheaper first, as std::stable_sort would
+// (stable) or as std::sort would (equal costs then lie as std::sort leaves
+// them), and keeps the first `limit`.
+void SortCandidatesByCost(std::vector<CandidateWord>& list, bool stable,
+                          size_t limit = static_cast<size_t>(-1));
+
 // Drops the main-list candidates from index n on.
 void CutPredictRowCandidate(CandidateParams* params, unsigned n);
 

@@ -8,6 +8,7 @@
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kana_assist.h"
+#include "ime/kernel/candidate_insert.h"
 #include "ime/rewriter/rewriter_property.h"
 
 namespace {
@@ -27,25 +28,6 @@ bool EndsWithChar(const std::string& word, unsigned int last) {
 
 const unsigned int kRo = 0x308D;  // ろ
 const unsigned int kRu = 0x308B;  // る
-
-// std::sort by cost. The sort runs over (cost, index) pairs compared by cost
-// alone, which takes the same steps as sorting the records themselves and
-// so leaves equal costs in the same order; then each record moves once.
-void SortByCost(std::vector<CandidateWord>& list) {
-  std::vector<std::pair<uint32_t, uint32_t>> order;
-  order.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) {
-    order.emplace_back(list[i].cost, static_cast<uint32_t>(i));
-  }
-  std::sort(order.begin(), order.end(),
-            [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
-              return a.first < b.first;
-            });
-  std::vector<CandidateWord> sorted;
-  sorted.reserve(list.capacity());
-  for (const auto& o : order) sorted.push_back(std::move(list[o.second]));
-  list.swap(sorted);
-}
 
 }  // namespace
 
@@ -70,7 +52,7 @@ int AdjustExactRewriter::Rewriter(InputParams* input, CandidateParams* params) {
       c.cost = c.cost > kExactBonus ? c.cost - kExactBonus : 0;
     }
   }
-  SortByCost(params->mainList);
+  SortCandidatesByCost(params->mainList, false);
   return kRewriterDone;
 }
 

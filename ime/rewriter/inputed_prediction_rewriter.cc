@@ -32,22 +32,6 @@ int32_t ParseCount(const std::string& digits) {
   return static_cast<int32_t>(n);
 }
 
-// The list stably ordered by cost, cheaper first, and cut to `limit`: the
-// order is found over (cost, index) pairs and only the kept records move.
-void SortByCostAndCut(std::vector<CandidateWord>& list, size_t limit) {
-  std::vector<std::pair<uint32_t, uint32_t>> order;
-  order.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) {
-    order.emplace_back(list[i].cost, static_cast<uint32_t>(i));
-  }
-  std::sort(order.begin(), order.end());
-  order.resize(std::min(limit, order.size()));
-  std::vector<CandidateWord> kept;
-  kept.reserve(list.capacity());
-  for (const auto& o : order) kept.push_back(std::move(list[o.second]));
-  list.swap(kept);
-}
-
 }  // namespace
 
 int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidateParams* params) {
@@ -64,7 +48,7 @@ int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidatePara
     unique_push_back(params->mainList, words.TakeCandidate(i, reading, rewriter_property::kSysDict),
                      ReplaceInPlace);
   }
-  SortByCostAndCut(params->mainList, kMaxCandidates);
+  SortCandidatesByCost(params->mainList, true, kMaxCandidates);
   return kRewriterDone;
 }
 
