@@ -120,15 +120,15 @@ void MergeCandidateProperty(CandidateWord* kept, const CandidateWord& incoming) 
 
 namespace {
 
-// Room for one more candidate; a list starts with room for sixteen, so that
-// a short list grows once. A candidate that is one of the list's own is left
+// Room for one more candidate; a list starts with room for four (a block
+// small enough for the allocator's quick bins) and doubles. A candidate that is one of the list's own is left
 // to the vector, which keeps it valid while it grows.
 void MakeRoom(std::vector<CandidateWord>& list, const CandidateWord& candidate) {
   if (list.size() != list.capacity()) return;
   const std::less<const CandidateWord*> before;
   const CandidateWord* const first = list.data();
   if (!before(&candidate, first) && before(&candidate, first + list.size())) return;
-  list.reserve(std::max<size_t>(16, 2 * list.capacity()));
+  list.reserve(std::max<size_t>(4, 2 * list.capacity()));
 }
 
 }  // namespace
