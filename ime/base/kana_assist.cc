@@ -46,8 +46,10 @@ struct ViewHash {
 class PrefixIndex {
  public:
   struct Entry {
+    const char* key = nullptr;    // the piece, in the table's text; null in an empty slot
     const char* value = nullptr;  // when the piece is a key
     uint32_t value_chars = 0;     // the value's length in characters
+    uint16_t key_size = 0;
     bool extends = false;         // when a longer key starts with it
   };
 
@@ -65,32 +67,29 @@ class PrefixIndex {
         }
       }
     }
-    // Laid out in one open-addressed table at most half full.
+    // Laid out in one open-addressed table at most three quarters full.
     size_t capacity = 16;
-    while (capacity < 2 * entries.size()) capacity *= 2;
+    while (3 * capacity < 4 * entries.size()) capacity *= 2;
     slots_.resize(capacity);
     mask_ = capacity - 1;
-    for (const auto& [key, entry] : entries) {
+    for (auto& [key, entry] : entries) {
       size_t i = ViewHash()(key) & mask_;
-      while (slots_[i].used) i = (i + 1) & mask_;
-      slots_[i] = Slot{key, entry, true};
+      while (slots_[i].key != nullptr) i = (i + 1) & mask_;
+      entry.key = key.data();
+      entry.key_size = static_cast<uint16_t>(key.size());
+      slots_[i] = entry;
     }
   }
   const Entry* Find(std::string_view piece) const {
     for (size_t i = ViewHash()(piece) & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (!slot.used) return nullptr;
-      if (slot.key == piece) return &slot.entry;
+      const Entry& slot = slots_[i];
+      if (slot.key == nullptr) return nullptr;
+      if (std::string_view(slot.key, slot.key_size) == piece) return &slot;
     }
   }
 
  private:
-  struct Slot {
-    std::string_view key;
-    Entry entry;
-    bool used = false;
-  };
-  std::vector<Slot> slots_;
+  std::vector<Entry> slots_;
   size_t mask_ = 0;
 };
 
