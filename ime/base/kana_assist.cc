@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kana_scheme.h"
@@ -45,16 +46,19 @@ struct ViewHash {
 class PrefixIndex {
  public:
   struct Entry {
+    const char* key = nullptr;    // the piece, in the table's text; null in an empty slot
     const char* value = nullptr;  // when the piece is a key
     uint32_t value_chars = 0;     // the value's length in characters
+    uint16_t key_size = 0;
     bool extends = false;         // when a longer key starts with it
   };
 
   explicit PrefixIndex(const MappingScheme& scheme) {
+    std::unordered_map<std::string_view, Entry, ViewHash> entries;
     for (const auto& [key, value] : scheme.entries()) {
       const std::string_view k(key);
       for (size_t n = 1; n <= k.size(); ++n) {
-        Entry& e = entries_[k.substr(0, n)];
+        Entry& e = entries[k.substr(0, n)];
         if (n == k.size()) {
           e.value = value;
           e.value_chars = CodeConverter::GetUTF8StrLength(value);
@@ -63,14 +67,30 @@ class PrefixIndex {
         }
       }
     }
+    // Laid out in one open-addressed table at most three quarters full.
+    size_t capacity = 16;
+    while (3 * capacity < 4 * entries.size()) capacity *= 2;
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+    for (auto& [key, entry] : entries) {
+      size_t i = ViewHash()(key) & mask_;
+      while (slots_[i].key != nullptr) i = (i + 1) & mask_;
+      entry.key = key.data();
+      entry.key_size = static_cast<uint16_t>(key.size());
+      slots_[i] = entry;
+    }
   }
   const Entry* Find(std::string_view piece) const {
-    auto it = entries_.find(piece);
-    return it == entries_.end() ? nullptr : &it->second;
+    for (size_t i = ViewHash()(piece) & mask_;; i = (i + 1) & mask_) {
+      const Entry& slot = slots_[i];
+      if (slot.key == nullptr) return nullptr;
+      if (std::string_view(slot.key, slot.key_size) == piece) return &slot;
+    }
   }
 
  private:
-  std::unordered_map<std::string_view, Entry, ViewHash> entries_;
+  std::vector<Entry> slots_;
+  size_t mask_ = 0;
 };
 
 // The schemes that have an index, and their indexes in the same order.
@@ -407,7 +427,23 @@ int KanavoAssistFinalize() {
 
 int ConvRomajiToHiragana(const std::string& romaji, std::string& out) {
   if (g_romaji_input == nullptr) return kSchemeConversionFailed;
+  if (&romaji == &out) {
+    GreedyConvert(*g_romaji_input, kRomajiMaxMatch, romaji, out);
+    return 0;
+  }
+  // One request converts the same reading in several places; the scheme's
+  // table never changes, so the last answer stands.
+  thread_local std::string last_romaji;
+  thread_local std::string last_hiragana;
+  thread_local bool have_last = false;
+  if (have_last && romaji == last_romaji) {
+    out = last_hiragana;
+    return 0;
+  }
   GreedyConvert(*g_romaji_input, kRomajiMaxMatch, romaji, out);
+  last_romaji = romaji;
+  last_hiragana = out;
+  have_last = true;
   return 0;
 }
 

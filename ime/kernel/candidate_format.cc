@@ -41,11 +41,23 @@ const Label kLabels[] = {
 
 bool Enhanced() { return g_kanavo_shell_properties.enhancedMode != 0; }
 
-std::vector<unsigned int> CodePoints(const std::string& s) {
-  std::vector<unsigned int> out;
-  CodeConverter::UTF8ToUCS4List(s, out);
-  return out;
-}
+// The code points of a text one by one, decoded as UTF8ToUCS4List decodes
+// them.
+class CodePoints {
+ public:
+  explicit CodePoints(const std::string& s) : p_(s.data()), end_(s.data() + s.size()) {}
+  bool Next(unsigned int* c) {
+    if (p_ >= end_) return false;
+    unsigned int len = 0;
+    *c = CodeConverter::UTF8ToUCS4(p_, end_, &len);
+    p_ += len;
+    return true;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
 
 // The hiragana of a candidate's reading as the annotations are keyed.
 std::string HiraganaReading(const std::string& reading) {
@@ -94,13 +106,17 @@ bool CandidateFormat::IsNumber(Util::DescriptionScript script) {
 
 namespace {
 
-// IsNumberPrefixCand over the word's code points.
-bool NumberPrefix(const std::vector<unsigned int>& chars) {
-  if (chars.empty()) return false;
-  const Util::DescriptionScript first = Util::GetWCharScript(chars[0]);
+// IsNumberPrefixCand over the word's code points; `first` gets the script of
+// the first one.
+bool NumberPrefix(const std::string& word, Util::DescriptionScript* first_script) {
+  CodePoints chars(word);
+  unsigned int c = 0;
+  if (!chars.Next(&c)) return false;
+  const Util::DescriptionScript first = Util::GetWCharScript(c);
+  *first_script = first;
   if (!CandidateFormat::IsNumber(first)) return false;
-  for (size_t i = 1; i < chars.size(); ++i) {
-    const Util::DescriptionScript s = Util::GetWCharScript(chars[i]);
+  while (chars.Next(&c)) {
+    const Util::DescriptionScript s = Util::GetWCharScript(c);
     if (s == Util::OTHER_WIDE_CHARSET || (CandidateFormat::IsNumber(s) && s != first)) {
       return false;
     }
@@ -111,17 +127,20 @@ bool NumberPrefix(const std::vector<unsigned int>& chars) {
 }  // namespace
 
 bool CandidateFormat::IsNumberPrefixCand(const std::string& word) {
-  return NumberPrefix(CodePoints(word));
+  Util::DescriptionScript first = Util::OTHER;
+  return NumberPrefix(word, &first);
 }
 
 Util::DescriptionScript CandidateFormat::GuessDescription(const std::string& word) {
-  const std::vector<unsigned int> chars = CodePoints(word);
-  if (NumberPrefix(chars)) return Util::GetWCharScript(chars[0]);
-  if (chars.empty()) return Util::OTHER;
+  Util::DescriptionScript first = Util::OTHER;
+  if (NumberPrefix(word, &first)) return first;
+  if (word.empty()) return Util::OTHER;
   const bool enhanced = Enhanced();
   Util::DescriptionScript previous = Util::OTHER;
   int previous_width = -1;  // none yet
-  for (unsigned int c : chars) {
+  CodePoints chars(word);
+  unsigned int c = 0;
+  while (chars.Next(&c)) {
     Util::DescriptionScript s = Util::GetWCharScript(c);
     const int width = Util::GetFormat(c);
     if (s == Util::OTHER || s == Util::OTHER_WIDE_CHARSET) return s;

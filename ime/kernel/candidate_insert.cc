@@ -63,6 +63,26 @@ int Priority(uint32_t detailClass, RankTable table) {
   return 999;
 }
 
+// Puts the record at order[i] to place i for every i, moving each record
+// once along the cycles of the order; the order is used up.
+void ApplyOrder(std::vector<CandidateWord>& list, std::vector<size_t>& order) {
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    CandidateWord held = std::move(list[i]);
+    size_t j = i;
+    for (;;) {
+      const size_t from = order[j];
+      order[j] = j;
+      if (from == i) {
+        list[j] = std::move(held);
+        break;
+      }
+      list[j] = std::move(list[from]);
+      j = from;
+    }
+  }
+}
+
 template <typename KeyOf>
 void SortByCodePoints(std::vector<CandidateWord>& list, KeyOf keyOf) {
   std::vector<std::pair<std::vector<unsigned int>, size_t>> keys;
@@ -72,10 +92,10 @@ void SortByCodePoints(std::vector<CandidateWord>& list, KeyOf keyOf) {
       keys.begin(), keys.end(),
       [](const std::pair<std::vector<unsigned int>, size_t>& a,
          const std::pair<std::vector<unsigned int>, size_t>& b) { return a.first < b.first; });
-  std::vector<CandidateWord> sorted;
-  sorted.reserve(list.size());
-  for (const auto& key : keys) sorted.push_back(std::move(list[key.second]));
-  list.swap(sorted);
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (const auto& key : keys) order.push_back(key.second);
+  ApplyOrder(list, order);
 }
 
 std::vector<unsigned int> CodePoints(const std::string& word) {
@@ -100,28 +120,25 @@ void MergeCandidateProperty(CandidateWord* kept, const CandidateWord& incoming) 
 
 namespace {
 
-// Room for one more candidate; a list starts with room for sixteen, so that
-// a short list grows once. A candidate that is one of the list's own is left
+// Room for one more candidate; a list starts with room for four (a block
+// small enough for the allocator's quick bins) and doubles. A candidate that is one of the list's own is left
 // to the vector, which keeps it valid while it grows.
 void MakeRoom(std::vector<CandidateWord>& list, const CandidateWord& candidate) {
   if (list.size() != list.capacity()) return;
   const std::less<const CandidateWord*> before;
   const CandidateWord* const first = list.data();
   if (!before(&candidate, first) && before(&candidate, first + list.size())) return;
-  list.reserve(std::max<size_t>(16, 2 * list.capacity()));
+  list.reserve(std::max<size_t>(4, 2 * list.capacity()));
 }
 
 }  // namespace
 
-int unique_insert(std::vector<CandidateWord>& list, unsigned position,
-                  const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep) {
-  auto it = Find(list, candidate);
-  if (it == list.end()) {
-    const size_t at = std::min<size_t>(position, list.size());
-    MakeRoom(list, candidate);
-    list.insert(list.begin() + at, candidate);
-    return 1;
-  }
+namespace {
+
+// unique_insert for a word already listed at `it`.
+int UpdateListed(std::vector<CandidateWord>& list, std::vector<CandidateWord>::iterator it,
+                 unsigned position, const CandidateWord& candidate, OverwriteMode mode,
+                 PropertyKeepMode keep) {
   const size_t f = static_cast<size_t>(it - list.begin());
   CandidateWord& listed = *it;
 
@@ -166,9 +183,38 @@ int unique_insert(std::vector<CandidateWord>& list, unsigned position,
   return result;
 }
 
+// A new word is copied or moved in, as the caller passed it.
+template <typename Candidate>
+int Insert(std::vector<CandidateWord>& list, unsigned position, Candidate&& candidate,
+           OverwriteMode mode, PropertyKeepMode keep) {
+  auto it = Find(list, candidate);
+  if (it != list.end()) return UpdateListed(list, it, position, candidate, mode, keep);
+  const size_t at = std::min<size_t>(position, list.size());
+  MakeRoom(list, candidate);
+  list.insert(list.begin() + at, std::forward<Candidate>(candidate));
+  return 1;
+}
+
+}  // namespace
+
+int unique_insert(std::vector<CandidateWord>& list, unsigned position,
+                  const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep) {
+  return Insert(list, position, candidate, mode, keep);
+}
+
+int unique_insert(std::vector<CandidateWord>& list, unsigned position, CandidateWord&& candidate,
+                  OverwriteMode mode, PropertyKeepMode keep) {
+  return Insert(list, position, std::move(candidate), mode, keep);
+}
+
 int unique_push_back(std::vector<CandidateWord>& list, const CandidateWord& candidate,
                      OverwriteMode mode) {
-  return unique_insert(list, UINT_MAX, candidate, mode, TakeNew);
+  return Insert(list, UINT_MAX, candidate, mode, TakeNew);
+}
+
+int unique_push_back(std::vector<CandidateWord>& list, CandidateWord&& candidate,
+                     OverwriteMode mode) {
+  return Insert(list, UINT_MAX, std::move(candidate), mode, TakeNew);
 }
 
 void unique_push_back_kana(std::vector<CandidateWord>& list, const CandidateWord& candidate) {
@@ -256,6 +302,27 @@ void RankPersonPlaceCandidateList(std::vector<CandidateWord>& list) {
     std::reverse(points.begin(), points.end());
     return points;
   });
+}
+
+void SortCandidatesByCost(std::vector<CandidateWord>& list, bool stable, size_t limit) {
+  // The sort runs over (cost, index) pairs: by both for the stable order;
+  // by cost alone it takes the same steps as sorting the records would.
+  std::vector<std::pair<uint32_t, size_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i].cost, i);
+  if (stable) {
+    std::sort(keys.begin(), keys.end());
+  } else {
+    std::sort(keys.begin(), keys.end(),
+              [](const std::pair<uint32_t, size_t>& a, const std::pair<uint32_t, size_t>& b) {
+                return a.first < b.first;
+              });
+  }
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (const auto& key : keys) order.push_back(key.second);
+  ApplyOrder(list, order);
+  if (list.size() > limit) list.resize(limit);
 }
 
 void CutPredictRowCandidate(CandidateParams* params, unsigned n) {

@@ -33,8 +33,13 @@ void MergeCandidateProperty(CandidateWord* kept, const CandidateWord& incoming);
 // position was moved to it; else 0.
 int unique_insert(std::vector<CandidateWord>& list, unsigned position,
                   const CandidateWord& candidate, OverwriteMode mode, PropertyKeepMode keep);
+// The same, moving a new word in.
+int unique_insert(std::vector<CandidateWord>& list, unsigned position, CandidateWord&& candidate,
+                  OverwriteMode mode, PropertyKeepMode keep);
 // unique_insert at the end with TakeNew.
 int unique_push_back(std::vector<CandidateWord>& list, const CandidateWord& candidate,
+                     OverwriteMode mode);
+int unique_push_back(std::vector<CandidateWord>& list, CandidateWord&& candidate,
                      OverwriteMode mode);
 // Appends a new word; a listed word of term property 0x10000 becomes 0xc000.
 void unique_push_back_kana(std::vector<CandidateWord>& list, const CandidateWord& candidate);
@@ -52,6 +57,12 @@ void RankCandidateList(std::vector<CandidateWord>::iterator first,
 // By code points of the word, and by the reversed code points.
 void RankSingleKanjiCandidateList(std::vector<CandidateWord>& list);
 void RankPersonPlaceCandidateList(std::vector<CandidateWord>& list);
+
+// Orders the list by cost, cheaper first, as std::stable_sort would
+// (stable) or as std::sort would (equal costs then lie as std::sort leaves
+// them), and keeps the first `limit`.
+void SortCandidatesByCost(std::vector<CandidateWord>& list, bool stable,
+                          size_t limit = static_cast<size_t>(-1));
 
 // Drops the main-list candidates from index n on.
 void CutPredictRowCandidate(CandidateParams* params, unsigned n);

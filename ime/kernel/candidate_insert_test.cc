@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,41 @@ TEST(CutPredictRowCandidateTest, KeepsTheFirstN) {
     ASSERT_EQ(c.want, params.mainList.size()) << c.size << " " << c.n;
     if (c.want > 0) {
       EXPECT_EQ("w" + std::to_string(c.want - 1), params.mainList.back().word);
+    }
+  }
+}
+
+// Lists with many equal costs come out as sorting the records does, cut to
+// the limit, every record whole.
+TEST(SortCandidatesByCostTest, OrdersAsTheStandardSortsAndCuts) {
+  struct Case {
+    bool stable;
+    size_t size, limit;
+  } const cases[] = {
+      {true, 0, 20}, {true, 1, 20}, {true, 40, 20}, {true, 70, 100},
+      {false, 0, 100}, {false, 5, 100}, {false, 70, 100}, {false, 70, 10},
+  };
+  for (const Case& c : cases) {
+    std::vector<CandidateWord> list;
+    for (size_t i = 0; i < c.size; ++i) {
+      CandidateWord w = Cand("w" + std::to_string(i), 0, 0, "d" + std::to_string(i));
+      w.cost = static_cast<uint32_t>(((i * 7 + i / 5) % 6) * 100);
+      list.push_back(w);
+    }
+    std::vector<CandidateWord> expected = list;
+    auto byCost = [](const CandidateWord& a, const CandidateWord& b) { return a.cost < b.cost; };
+    if (c.stable) {
+      std::stable_sort(expected.begin(), expected.end(), byCost);
+    } else {
+      std::sort(expected.begin(), expected.end(), byCost);
+    }
+    if (expected.size() > c.limit) expected.resize(c.limit);
+    SortCandidatesByCost(list, c.stable, c.limit);
+    const std::string label = (c.stable ? "stable " : "sort ") + std::to_string(c.size);
+    EXPECT_EQ(Words(expected), Words(list)) << label;
+    for (size_t i = 0; i < std::min(expected.size(), list.size()); ++i) {
+      EXPECT_EQ(expected[i].description, list[i].description) << label << " " << i;
+      EXPECT_EQ(expected[i].cost, list[i].cost) << label << " " << i;
     }
   }
 }

@@ -298,9 +298,16 @@ int NumberCandidate::ExtendKanjiNumber(InputParams* input, CandidateParams* para
   std::vector<CandidateWord> later;
   std::vector<CandidateWord> deferred;
   bool made = false;
+  // Neighbouring candidates mostly share a reading: the last answer is kept.
+  const std::string* last_reading = nullptr;
+  bool last_typed = false;
   for (size_t j = 0; j < list.size(); ++j) {
     const CandidateWord& c = list[j];
-    if (HiraganaOf(c.reading) != input->kana) {
+    if (last_reading == nullptr || c.reading != *last_reading) {
+      last_reading = &c.reading;
+      last_typed = HiraganaOf(c.reading) == input->kana;
+    }
+    if (!last_typed) {
       unique_push_back(out, c, KeepExisting);
       continue;
     }

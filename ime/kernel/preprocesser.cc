@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "ime/base/code_converter.h"
@@ -25,10 +27,13 @@ const char* const kIncompleteRomaji[] = {
 
 bool IsIncompleteRomaji(const char* s) {
   if (s == nullptr) return false;
-  for (const char* entry : kIncompleteRomaji) {
-    if (std::strcmp(s, entry) == 0) return true;
-  }
-  return false;
+  // The table in byte order, sorted once.
+  static const std::vector<std::string_view> sorted = [] {
+    std::vector<std::string_view> v(std::begin(kIncompleteRomaji), std::end(kIncompleteRomaji));
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return std::binary_search(sorted.begin(), sorted.end(), std::string_view(s));
 }
 
 const unsigned int kHiraganaN = 0x3093;

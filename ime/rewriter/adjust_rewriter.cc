@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ime/base/code_converter.h"
 #include "ime/base/kana_assist.h"
+#include "ime/kernel/candidate_insert.h"
 #include "ime/rewriter/rewriter_property.h"
 
 namespace {
@@ -30,16 +32,27 @@ const unsigned int kRu = 0x308B;  // る
 }  // namespace
 
 int AdjustExactRewriter::Rewriter(InputParams* input, CandidateParams* params) {
+  // Neighbouring candidates mostly share a reading: the last one's kana is
+  // kept.
+  std::string last_reading;
+  std::string last_hiragana;
+  bool have_last = false;
+  bool last_converted = false;
   for (CandidateWord& c : params->mainList) {
     if (c.hiragana.empty()) {
-      std::string hiragana;
-      if (kanavoassist::ConvRomajiToHiragana(c.reading, hiragana) == 0) c.hiragana = hiragana;
+      if (!have_last || c.reading != last_reading) {
+        last_reading = c.reading;
+        last_hiragana.clear();
+        last_converted = kanavoassist::ConvRomajiToHiragana(c.reading, last_hiragana) == 0;
+        have_last = true;
+      }
+      if (last_converted) c.hiragana = last_hiragana;
     }
     if (!c.hiragana.empty() && c.hiragana == input->kana) {
       c.cost = c.cost > kExactBonus ? c.cost - kExactBonus : 0;
     }
   }
-  std::sort(params->mainList.begin(), params->mainList.end(), CandidateCompare());
+  SortCandidatesByCost(params->mainList, false);
   return kRewriterDone;
 }
 

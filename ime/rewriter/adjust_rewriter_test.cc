@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,39 @@ TEST_F(AdjustExactRewriterTest, StoresTheConvertedHiraganaAndReorders) {
   one.mainList = {Cand("x", 1, 700, 0, "")};
   AdjustExactRewriter::Rewriter(&empty, &one);
   EXPECT_EQ(700u, one.mainList[0].cost);
+}
+
+// Long lists with many equal costs and readings that change now and then
+// come out as sorting the records by cost leaves them, each candidate
+// favoured by its own reading.
+TEST_F(AdjustExactRewriterTest, OrdersLongListsWithTiesAsSortingTheRecords) {
+  InputParams input;
+  input.kana = "かき";
+  for (unsigned seed : {1u, 7u, 40u}) {
+    CandidateParams params;
+    for (unsigned i = 0; i < 70; ++i) {
+      const unsigned cost = 2000 + ((i * seed + i / 3) % 5) * 100;
+      const char* reading = (i / 4) % 3 == 0 ? "kakix" : "kaki";
+      params.mainList.push_back(Cand("w" + std::to_string(i), 1, cost, 0, reading));
+    }
+    std::vector<CandidateWord> expected = params.mainList;
+    for (CandidateWord& c : expected) {
+      if (c.reading == "kaki") {
+        c.hiragana = "かき";
+        c.cost -= AdjustExactRewriter::kExactBonus;
+      } else {
+        c.hiragana = "かきx";
+      }
+    }
+    std::sort(expected.begin(), expected.end(), CandidateCompare());
+    AdjustExactRewriter::Rewriter(&input, &params);
+    EXPECT_EQ(Words(expected), Words(params.mainList)) << seed;
+    ASSERT_EQ(expected.size(), params.mainList.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(expected[i].cost, params.mainList[i].cost) << i;
+      EXPECT_EQ(expected[i].hiragana, params.mainList[i].hiragana) << i;
+    }
+  }
 }
 
 const unsigned kCorrected = 0x400000;

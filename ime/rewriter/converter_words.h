@@ -27,6 +27,8 @@ struct ConverterWords {
   // term property, description, right and left ids and cost, each 0 or
   // empty where its list holds no entry i.
   CandidateWord Candidate(size_t i, const std::string& reading, unsigned property) const;
+  // The same, moving the word and the description out of their lists.
+  CandidateWord TakeCandidate(size_t i, const std::string& reading, unsigned property);
 };
 
 #endif  // IME_REWRITER_CONVERTER_WORDS_H_

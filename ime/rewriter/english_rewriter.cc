@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ime/base/code_converter.h"
@@ -44,7 +45,7 @@ int AppendPrefixWords(InputParams* input, CandidateParams* params, bool byFreque
   for (size_t i = 0; i < n; ++i) {
     CandidateWord c = Latin(words[i].word, words[i].word, rewriter_property::kEnglishMode);
     c.cost = words[i].numA;
-    unique_push_back(params->mainList, c, KeepExisting);
+    unique_push_back(params->mainList, std::move(c), KeepExisting);
   }
   return kRewriterDone;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ime/base/code_converter.h"
@@ -41,13 +42,13 @@ int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidatePara
   converter->SystemCandInputedPrefix(input->lookupReading, input->precedingText, input->contextId,
                                      &words.readings, &words.surfaces, &words.termProperties,
                                      &words.costs, &words.descriptions, &words.rids, &words.lids);
+  static const std::string kNoReading;
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string reading = i < words.readings.size() ? words.readings[i] : std::string();
-    unique_push_back(params->mainList, words.Candidate(i, reading, rewriter_property::kSysDict),
+    const std::string& reading = i < words.readings.size() ? words.readings[i] : kNoReading;
+    unique_push_back(params->mainList, words.TakeCandidate(i, reading, rewriter_property::kSysDict),
                      ReplaceInPlace);
   }
-  std::stable_sort(params->mainList.begin(), params->mainList.end(), CandidateCompare());
-  if (params->mainList.size() > kMaxCandidates) params->mainList.resize(kMaxCandidates);
+  SortCandidatesByCost(params->mainList, true, kMaxCandidates);
   return kRewriterDone;
 }
 

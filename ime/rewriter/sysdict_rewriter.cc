@@ -90,7 +90,8 @@ int SysDictRewriter::Rewriter(InputParams* input, CandidateParams* params,
   for (size_t i = 0; i < words.size(); ++i) {
     const unsigned corrected = words.termProperties[i] & rewriter_property::kKeyCorrected;
     unique_push_back(params->mainList,
-                     words.Candidate(i, words.readings[i], rewriter_property::kSysDict | corrected),
+                     words.TakeCandidate(i, words.readings[i],
+                                         rewriter_property::kSysDict | corrected),
                      KeepExisting);
   }
   return kRewriterDone;
@@ -106,16 +107,21 @@ int DictExactRewriter::Rewriter(InputParams* input, CandidateParams* params) {
   converter->SystemCandExact(input->lookupReading.c_str(), &exact.surfaces, &exact.termProperties,
                              &exact.costs, &exact.descriptions, &exact.rids, &exact.lids);
   for (size_t i = 0; i < exact.size(); ++i) {
-    const CandidateWord c = exact.Candidate(i, input->romaji, rewriter_property::kDictExact);
-    if (unique_insert(list, position, c, MoveForwardOnly, TakeNew)) ++position;
+    if (unique_insert(list, position,
+                      exact.TakeCandidate(i, input->romaji, rewriter_property::kDictExact),
+                      MoveForwardOnly, TakeNew)) {
+      ++position;
+    }
   }
 
   const ConverterWords ext = LookupExt(converter, input->lookupReading, nullptr);
   for (size_t i = 0; i < ext.size(); ++i) {
     if (LeftToOthers(DictionaryUtility::TermDictDetailProp(ext.termProperties[i]))) continue;
-    const CandidateWord c =
-        ext.Candidate(i, input->romaji, rewriter_property::kDictExactExtended);
-    if (unique_insert(list, position, c, MoveForwardOnly, TakeNew)) ++position;
+    if (unique_insert(list, position,
+                      ext.Candidate(i, input->romaji, rewriter_property::kDictExactExtended),
+                      MoveForwardOnly, TakeNew)) {
+      ++position;
+    }
   }
   return kRewriterDone;
 }
