@@ -26,11 +26,21 @@ bool IsOneBytePunctuation(const std::string& word) {
   return word.size() == 1 && std::iswpunct(static_cast<unsigned char>(word[0])) != 0;
 }
 
-char* CopyString(const std::string& s) {
-  char* out = new char[s.size() + 1];
+// Copies s with its NUL to out; returns the byte after.
+char* PutString(const std::string& s, char* out) {
   std::memcpy(out, s.data(), s.size());
   out[s.size()] = '\0';
-  return out;
+  return out + s.size() + 1;
+}
+
+// The word, reading and description of one candidate in one block that
+// starts at info->word.
+void CopyStrings(const CandidateWord& c, CandidateInfo* info) {
+  char* block = new char[c.word.size() + c.reading.size() + c.description.size() + 3];
+  info->word = block;
+  info->reading = PutString(c.word, block);
+  info->description = PutString(c.reading, info->reading);
+  PutString(c.description, info->description);
 }
 
 int16_t* CopyEnds(const std::vector<int16_t>& ends, size_t count) {
@@ -78,9 +88,7 @@ int GetOutputResult(CandidateParams* params, CandidateList* list) {
   list->candidates = new CandidateInfo[all.size()];
   for (size_t i = 0; i < all.size(); ++i) {
     CandidateInfo& info = list->candidates[i];
-    info.word = CopyString(all[i].word);
-    info.reading = CopyString(all[i].reading);
-    info.description = CopyString(all[i].description);
+    CopyStrings(all[i], &info);
     info.rid = all[i].rid;
     info.lid = all[i].lid;
     info.property = all[i].property;
@@ -111,10 +119,7 @@ extern "C" int FreeCandidateList(kanavoshell::CandidateList* list) {
   if (list == nullptr) return -1;
   if (list->candidates != nullptr) {
     for (int32_t i = 0; i < list->candidateCount; ++i) {
-      kanavoshell::CandidateInfo& info = list->candidates[i];
-      delete[] info.word;
-      delete[] info.reading;
-      delete[] info.description;
+      delete[] list->candidates[i].word;  // the reading and description with it
     }
     delete[] list->candidates;
   }

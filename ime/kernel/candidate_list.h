@@ -12,7 +12,9 @@
 namespace kanavoshell {
 
 struct CandidateInfo {
-  char* word;     // NUL-terminated UTF-8, allocated with new[]
+  // NUL-terminated UTF-8; one block allocated with new[] at word holds
+  // the three.
+  char* word;
   char* reading;  // romaji form
   char* description;
   uint16_t rid;

@@ -43,6 +43,7 @@ int SysDictInputedPredictionRewriter::Rewriter(InputParams* input, CandidatePara
                                      &words.readings, &words.surfaces, &words.termProperties,
                                      &words.costs, &words.descriptions, &words.rids, &words.lids);
   static const std::string kNoReading;
+  params->mainList.reserve(params->mainList.size() + words.size());
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& reading = i < words.readings.size() ? words.readings[i] : kNoReading;
     unique_push_back(params->mainList, words.TakeCandidate(i, reading, rewriter_property::kSysDict),
