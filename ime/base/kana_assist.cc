@@ -112,6 +112,14 @@ const size_t kUniformMaxMatch = 3;
 // Decoded text: the code points and their UTF-8 forms laid end to end, so
 // that a run of characters is one substring. A borrowing Chars reads a
 // well-formed text in place: the text must outlive it and stay unchanged.
+// Whether the n bytes at a and b are equal (n is at most a character's).
+inline bool SameBytes(const char* a, const char* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 class Chars {
  public:
   explicit Chars(const std::string& text, bool borrow = false) {
@@ -141,8 +149,7 @@ class Chars {
       } else {
         n = CodeConverter::UCS4ToUTF8(c, buf);
       }
-      if (n == 0 || static_cast<size_t>(n) > text.size() - pos ||
-          std::memcmp(begin + pos, buf, static_cast<size_t>(n)) != 0) {
+      if (n == 0 || static_cast<size_t>(n) > text.size() - pos || !SameBytes(begin + pos, buf, n)) {
         same = false;
         continue;
       }

@@ -240,9 +240,17 @@ bool Util::IsUrl(const std::string& s) {
   // Only the head can match: it is mapped as FullUpperToHalfLower maps the
   // whole text, up to the longest prefix's length.
   const size_t head = 6;
-  std::string t;
   const char* p = s.data();
   const char* const end = p + s.size();
+  // Every prefix starts with w, f or h in either case.
+  if (p == end) return false;
+  unsigned int first_len = 0;
+  unsigned int first = CodeConverter::UTF8ToUCS4(p, end, &first_len);
+  if (first >= 0xFF21 && first <= 0xFF3A) first = first - 0xFF21 + 'a';
+  if (first == 0 || first >= 0x80 || std::strchr("wfhWFH", static_cast<int>(first)) == nullptr) {
+    return false;
+  }
+  std::string t;
   while (p < end && t.size() < head) {
     unsigned int len = 0;
     unsigned int c = CodeConverter::UTF8ToUCS4(p, end, &len);

@@ -313,6 +313,8 @@ TEST(UtilStringTests, Url) {
       {"htt", false},
       {"", false},
       {" www.x", false},
+      {"\xEF\xBC\xB7ww.x", true},  // full-width W, then ASCII
+      {"\xE3\x81\x8Bwww.x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.want, Util::IsUrl(c.text)) << c.text;
 }

@@ -138,6 +138,10 @@ int BunsetsuSeiri(InputParams* input, ConverterParams* result, CandidateParams* 
       std::min<size_t>({result->wordCount, result->readingLengths.size(), result->surfaces.size()});
 
   result->typedLengths.clear();
+  result->typedLengths.reserve(words);
+  params->typedEnds.reserve(result->segmentEnds.size());
+  params->kanaEnds.reserve(result->segmentEnds.size());
+  params->convertedEnds.reserve(result->segmentEnds.size());
   size_t kana = 0;
   for (size_t i = 0; i < words; ++i) {
     const size_t length = NonNegative(result->readingLengths[i]);
