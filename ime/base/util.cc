@@ -259,7 +259,9 @@ bool Util::IsUrl(const std::string& s) {
     p += len;
   }
   for (const char* prefix : kUrlPrefixes) {
-    if (t.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    size_t i = 0;
+    while (prefix[i] != '\0' && i < t.size() && t[i] == prefix[i]) ++i;
+    if (prefix[i] == '\0') return true;
   }
   return false;
 }
