@@ -31,6 +31,14 @@ MappingScheme* g_half_alphabet = nullptr;
 MappingScheme* g_full_alphabet = nullptr;
 kanavoscheme::RomajiPredictScheme* g_romaji_predict = nullptr;
 
+// Whether the n bytes at a and b are equal (n is a few: a character or a key).
+inline bool SameBytes(const char* a, const char* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // FNV-1a over the bytes: the keys are a few bytes long.
 struct ViewHash {
   size_t operator()(std::string_view v) const {
@@ -84,7 +92,10 @@ class PrefixIndex {
     for (size_t i = ViewHash()(piece) & mask_;; i = (i + 1) & mask_) {
       const Entry& slot = slots_[i];
       if (slot.key == nullptr) return nullptr;
-      if (std::string_view(slot.key, slot.key_size) == piece) return &slot;
+      if (slot.key_size == piece.size() &&
+          SameBytes(slot.key, piece.data(), static_cast<int>(piece.size()))) {
+        return &slot;
+      }
     }
   }
 
@@ -112,14 +123,6 @@ const size_t kUniformMaxMatch = 3;
 // Decoded text: the code points and their UTF-8 forms laid end to end, so
 // that a run of characters is one substring. A borrowing Chars reads a
 // well-formed text in place: the text must outlive it and stay unchanged.
-// Whether the n bytes at a and b are equal (n is at most a character's).
-inline bool SameBytes(const char* a, const char* b, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 class Chars {
  public:
   explicit Chars(const std::string& text, bool borrow = false) {
