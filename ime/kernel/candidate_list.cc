@@ -26,21 +26,11 @@ bool IsOneBytePunctuation(const std::string& word) {
   return word.size() == 1 && std::iswpunct(static_cast<unsigned char>(word[0])) != 0;
 }
 
-// Copies s with its NUL to out; returns the byte after.
-char* PutString(const std::string& s, char* out) {
+char* CopyString(const std::string& s) {
+  char* out = new char[s.size() + 1];
   std::memcpy(out, s.data(), s.size());
   out[s.size()] = '\0';
-  return out + s.size() + 1;
-}
-
-// The word, reading and description of one candidate in one block that
-// starts at info->word.
-void CopyStrings(const CandidateWord& c, CandidateInfo* info) {
-  char* block = new char[c.word.size() + c.reading.size() + c.description.size() + 3];
-  info->word = block;
-  info->reading = PutString(c.word, block);
-  info->description = PutString(c.reading, info->reading);
-  PutString(c.description, info->description);
+  return out;
 }
 
 int16_t* CopyEnds(const std::vector<int16_t>& ends, size_t count) {
@@ -88,7 +78,9 @@ int GetOutputResult(CandidateParams* params, CandidateList* list) {
   list->candidates = new CandidateInfo[all.size()];
   for (size_t i = 0; i < all.size(); ++i) {
     CandidateInfo& info = list->candidates[i];
-    CopyStrings(all[i], &info);
+    info.word = CopyString(all[i].word);
+    info.reading = CopyString(all[i].reading);
+    info.description = CopyString(all[i].description);
     info.rid = all[i].rid;
     info.lid = all[i].lid;
     info.property = all[i].property;
@@ -119,7 +111,10 @@ extern "C" int FreeCandidateList(kanavoshell::CandidateList* list) {
   if (list == nullptr) return -1;
   if (list->candidates != nullptr) {
     for (int32_t i = 0; i < list->candidateCount; ++i) {
-      delete[] list->candidates[i].word;  // the reading and description with it
+      kanavoshell::CandidateInfo& info = list->candidates[i];
+      delete[] info.word;
+      delete[] info.reading;
+      delete[] info.description;
     }
     delete[] list->candidates;
   }

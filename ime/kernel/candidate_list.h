@@ -12,9 +12,7 @@
 namespace kanavoshell {
 
 struct CandidateInfo {
-  // NUL-terminated UTF-8; one block allocated with new[] at word holds
-  // the three.
-  char* word;
+  char* word;     // NUL-terminated UTF-8, allocated with new[]
   char* reading;  // romaji form
   char* description;
   uint16_t rid;

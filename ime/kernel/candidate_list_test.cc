@@ -206,6 +206,17 @@ TEST(FreeCandidateListTest, NullAndPartlyFilledLists) {
   list->candidates[1].word = new char[2]{'a', '\0'};
   EXPECT_EQ(0, FreeCandidateList(list));
 
+  // Each string is its own block, freed on its own (the leak check sees a
+  // string left behind).
+  list = new CandidateList();
+  list->candidateCount = 2;
+  list->candidates = new CandidateInfo[2]();
+  list->candidates[0].reading = new char[2]{'r', '\0'};
+  list->candidates[0].description = new char[2]{'d', '\0'};
+  list->candidates[1].word = new char[2]{'w', '\0'};
+  list->candidates[1].description = new char[2]{'d', '\0'};
+  EXPECT_EQ(0, FreeCandidateList(list));
+
   // A list returned early: no candidate array at all.
   list = new CandidateList();
   list->ret = -1;
