@@ -84,8 +84,7 @@ const GeneratedDir& Generated() {
 }
 
 // Counts what a conversion takes from a pool: wraps the process's allocator
-// of one kind and forwards to it. Create takes the record from the wrapped
-// allocator.
+// of one kind and forwards to it.
 template <typename Interface>
 class CountingPool : public Interface {
  public:
@@ -101,11 +100,6 @@ class CountingPool : public Interface {
   size_t count = 0;
 
  protected:
-  template <typename Create>
-  auto Counted(Create create) {
-    ++count;
-    return create(inner_);
-  }
   Interface* inner_;
 };
 
@@ -113,7 +107,8 @@ class CountingWords : public CountingPool<WordAllocatorInterface> {
  public:
   using CountingPool::CountingPool;
   Word* NewWord() override {
-    return Counted([](WordAllocatorInterface* a) { return a->NewWord(); });
+    ++count;
+    return inner_->NewWord();
   }
   void Recycle(Word* word) override { inner_->Recycle(word); }
 };
@@ -122,7 +117,8 @@ class CountingEdges : public CountingPool<EdgeAllocatorInterface> {
  public:
   using CountingPool::CountingPool;
   BackwardEdge* NewEdge() override {
-    return Counted([](EdgeAllocatorInterface* a) { return a->NewEdge(); });
+    ++count;
+    return inner_->NewEdge();
   }
 };
 
