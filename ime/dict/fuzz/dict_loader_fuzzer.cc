@@ -6,6 +6,7 @@
 // are then left out, since a made-up image behind a recomputed seal is what
 // they are trusted not to hold.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,13 @@ std::string RepairMatrix(const std::string& bytes) {
   return file;
 }
 
-void Run(const std::string& file, void (*run)()) {
+// Writes file once and runs each target on it.
+void Run(const std::string& file, std::initializer_list<void (*)()> runs) {
   if (!fuzzing::WriteScratch(file)) return;
-  run();
-  Word::ResetMemory();
+  for (void (*run)() : runs) {
+    run();
+    Word::ResetMemory();
+  }
 }
 
 }  // namespace
@@ -141,12 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // Magic and build time come first in every kind.
-  const std::string dict = RepairTries(bytes, 12, 2);
-  Run(dict, [] { RunSystem(MarisaTrie::kKeysRequired); });
-  Run(dict, RunStrategy);
-  Run(dict, RunPredict);
-  Run(RepairTries(bytes, 12, 3), RunTranslation);
-  Run(RepairTries(bytes, 12, 2), RunManual);
-  Run(RepairMatrix(bytes), RunMatrix);
+  Run(RepairTries(bytes, 12, 2),
+      {[] { RunSystem(MarisaTrie::kKeysRequired); }, RunStrategy, RunPredict, RunManual});
+  Run(RepairTries(bytes, 12, 3), {RunTranslation});
+  Run(RepairMatrix(bytes), {RunMatrix});
   return 0;
 }
