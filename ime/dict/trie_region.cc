@@ -134,6 +134,16 @@ bool Split(const void* region, size_t size, Parts* parts) {
   return true;
 }
 
+bool Keys(const Parts& parts, std::vector<std::string>* keys) {
+  const unsigned char* p = parts.keys;
+  const unsigned char* end = parts.keys + parts.keys_size;
+  const char* key;
+  size_t length;
+  bool damaged;
+  while (NextKey(&p, end, &key, &length, &damaged)) keys->emplace_back(key, length);
+  return !damaged;
+}
+
 bool Prove(const Parts& parts) {
   if (!parts.keyed) return false;
   try {
