@@ -298,12 +298,11 @@ bool DictFile::DecodePeeked(Cursor* cursor, uint8_t flags, size_t length,
 
   // A word of one part keeps its surface for later inside DeferredSurfaces;
   // its pieces need no check against the surface.
-  const uint8_t surface_kind = flags & kSurfaceKindMask;
   uint32_t surface_id = 0;
-  if (ok && (surface_kind == kSurfaceId || surface_kind == kSurfaceIdAlt)) {
+  if (ok && HasSurfaceId(flags)) {
     const unsigned char* t = p + length - 3;
     surface_id = uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
-  } else if (surface_kind == kSurfaceIsReading) {
+  } else if ((flags & kSurfaceKindMask) == kSurfaceIsReading) {
     surface_id = kReadingSurface;
   } else {
     surface_id = kKatakanaSurface;
