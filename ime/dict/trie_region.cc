@@ -157,6 +157,18 @@ bool Prove(const Parts& parts) {
   }
 }
 
+bool Keys(const Parts& parts, std::vector<std::string>* keys) {
+  keys->clear();
+  if (!parts.keyed) return false;
+  const unsigned char* p = parts.keys;
+  const unsigned char* end = parts.keys + parts.keys_size;
+  const char* key;
+  size_t length;
+  bool damaged = false;
+  while (NextKey(&p, end, &key, &length, &damaged)) keys->emplace_back(key, length);
+  return !damaged;
+}
+
 bool Build(const std::vector<std::string>& keys, bool keyed, std::string* region,
            std::vector<uint32_t>* ids, std::string* error) {
   try {

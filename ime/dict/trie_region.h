@@ -42,6 +42,10 @@ bool Split(const void* region, size_t size, Parts* parts);
 // image byte for byte.
 bool Prove(const Parts& parts);
 
+// The keys of the key block of a keyed region, in their order; false when
+// the region has none or its block is damaged.
+bool Keys(const Parts& parts, std::vector<std::string>* keys);
+
 // Builds a region over keys (repeats count once); ids[i] receives the id of
 // keys[i]. False with *error set when the library fails.
 bool Build(const std::vector<std::string>& keys, bool keyed, std::string* region,

@@ -72,23 +72,6 @@ void PutU32(std::string* file, size_t p, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*file)[p + i] = static_cast<char>(v >> (8 * i));
 }
 
-// The keys of a key block, or false when it is damaged.
-bool Keys(const unsigned char* p, const unsigned char* end, std::vector<std::string>* keys) {
-  while (p < end) {
-    uint64_t n = 0;
-    for (int shift = 0;; shift += 7) {
-      if (p == end || shift > 28) return false;
-      const unsigned char byte = *p++;
-      n |= uint64_t{byte & 0x7Fu} << shift;
-      if ((byte & 0x80) == 0) break;
-    }
-    if (n > static_cast<uint64_t>(end - p)) return false;
-    keys->emplace_back(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
-    p += n;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ResealRegion(std::string* file, size_t* at) {
@@ -109,8 +92,7 @@ bool RepairTrieRegion(std::string* file, size_t* at) {
   std::vector<std::string> keys;
   std::string rebuilt, error;
   std::vector<uint32_t> ids;
-  if (trieregion::Split(region, size, &parts) && parts.keyed &&
-      Keys(parts.keys, parts.keys + parts.keys_size, &keys) &&
+  if (trieregion::Split(region, size, &parts) && trieregion::Keys(parts, &keys) &&
       trieregion::Build(keys, true, &rebuilt, &ids, &error)) {
     file->replace(begin, size, rebuilt);
     PutU32(file, *at, static_cast<uint32_t>(rebuilt.size()));
