@@ -332,12 +332,7 @@ bool DictFile::DecodePeeked(Cursor* cursor, uint8_t flags, size_t length,
   word->recordClass = static_cast<uint8_t>((flags & kClassMask) >> kClassShift);
   word->cost = cost;
   word->partCount = static_cast<uint16_t>(n);
-  if (n == 1 && word->partIds.capacity() > 0) {
-    word->partIds.resize(1);
-    word->partIds[0] = ids[0];
-  } else {
-    word->partIds.assign(ids, ids + n);
-  }
+  word->partIds.assign(ids, ids + n);
   word->partReadingLengths.clear();
   word->partSurfaceLengths.clear();
   if (n > 1) {
