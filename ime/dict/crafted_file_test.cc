@@ -84,10 +84,7 @@ TEST_F(CraftedFileTest, SubDictionaryWithAMadeUpTrieIsRefusedAndTheOthersLoad) {
        "Damaged dictionary file"},
       // A genuine image of the format before keys is refused as well.
       {"genuine image without keys",
-       crafted::Replace(
-           good, key_at,
-           crafted::Sealed(std::string(reinterpret_cast<const char*>(crafted::PartsOf(keys).image),
-                                       crafted::PartsOf(keys).image_size))),
+       crafted::Replace(good, key_at, crafted::Sealed(crafted::ImageOf(keys))),
        "No trie keys"},
   };
   dictc::SubDictSource other = subdict_test::Source(3, "ほか", {E("かい", "貝", 829, 0x01000, 5)});
@@ -169,8 +166,7 @@ TEST_F(CraftedFileTest, SystemFilesProveTheirTries) {
         dict_test::Image(dict_test::Entries(source), dict_test::Layout(k.layout), &where);
     const size_t reading_at = where.reading_trie_offset - 4;
     const std::string readings = crafted::RegionAt(good, reading_at);
-    const std::string genuine(reinterpret_cast<const char*>(crafted::PartsOf(readings).image),
-                              crafted::PartsOf(readings).image_size);
+    const std::string genuine = crafted::ImageOf(readings);
     const struct {
       const char* what;
       std::string bytes;
@@ -283,8 +279,7 @@ TEST_F(CraftedFileTest, AnnotationAndRulesNeedTheirKeys) {
     ASSERT_GT(good.size(), 16u) << f.file;
     const std::string first = crafted::RegionAt(good, 12);
     ASSERT_TRUE(crafted::PartsOf(first).keyed) << f.file;
-    const std::string genuine(reinterpret_cast<const char*>(crafted::PartsOf(first).image),
-                              crafted::PartsOf(first).image_size);
+    const std::string genuine = crafted::ImageOf(first);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(f.loads(Put(good))) << f.file;
     EXPECT_FALSE(f.loads(Put(crafted::Replace(good, 12, crafted::Sealed(genuine))))) << f.file;

@@ -34,10 +34,15 @@ inline trieregion::Parts PartsOf(const std::string& region) {
   return parts;
 }
 
+// The image of a region.
+inline std::string ImageOf(const std::string& region) {
+  const trieregion::Parts parts = PartsOf(region);
+  return std::string(reinterpret_cast<const char*>(parts.image), parts.image_size);
+}
+
 // The image of a region, with the damage.
 inline std::string BadImage(const std::string& region) {
-  const trieregion::Parts parts = PartsOf(region);
-  std::string image(reinterpret_cast<const char*>(parts.image), parts.image_size);
+  std::string image = ImageOf(region);
   EXPECT_GT(image.size(), kBadOffset);
   if (image.size() > kBadOffset) image[kBadOffset] = kBadValue;
   return image;
@@ -60,11 +65,7 @@ inline std::string Keyed(const std::string& image, const std::string& keys) {
   return regionseal::Seal(contents + trailer, trieregion::kKeyedMagic);
 }
 
-// The image and the key block of a keyed region.
-inline std::string ImageOf(const std::string& region) {
-  const trieregion::Parts parts = PartsOf(region);
-  return std::string(reinterpret_cast<const char*>(parts.image), parts.image_size);
-}
+// The key block of a keyed region.
 inline std::string KeysOf(const std::string& region) {
   const trieregion::Parts parts = PartsOf(region);
   return std::string(reinterpret_cast<const char*>(parts.keys), parts.keys_size);
@@ -77,11 +78,7 @@ inline std::string KeyedWith(const std::string& region, const std::string& image
 
 // The region of file whose u32 size sits at size_at.
 inline std::string RegionAt(const std::string& file, size_t size_at) {
-  const uint32_t size = static_cast<uint32_t>(static_cast<unsigned char>(file[size_at])) |
-                        static_cast<uint32_t>(static_cast<unsigned char>(file[size_at + 1])) << 8 |
-                        static_cast<uint32_t>(static_cast<unsigned char>(file[size_at + 2])) << 16 |
-                        static_cast<uint32_t>(static_cast<unsigned char>(file[size_at + 3])) << 24;
-  return file.substr(size_at + 4, size);
+  return file.substr(size_at + 4, dict_test::GetU32(file, size_at));
 }
 
 // file with the region whose size sits at size_at replaced by region.

@@ -298,12 +298,11 @@ bool DictFile::DecodePeeked(Cursor* cursor, uint8_t flags, size_t length,
 
   // A word of one part keeps its surface for later inside DeferredSurfaces;
   // its pieces need no check against the surface.
-  const uint8_t surface_kind = flags & kSurfaceKindMask;
   uint32_t surface_id = 0;
-  if (ok && (surface_kind == kSurfaceId || surface_kind == kSurfaceIdAlt)) {
+  if (ok && HasSurfaceId(flags)) {
     const unsigned char* t = p + length - 3;
     surface_id = uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
-  } else if (surface_kind == kSurfaceIsReading) {
+  } else if ((flags & kSurfaceKindMask) == kSurfaceIsReading) {
     surface_id = kReadingSurface;
   } else {
     surface_id = kKatakanaSurface;
@@ -333,12 +332,7 @@ bool DictFile::DecodePeeked(Cursor* cursor, uint8_t flags, size_t length,
   word->recordClass = static_cast<uint8_t>((flags & kClassMask) >> kClassShift);
   word->cost = cost;
   word->partCount = static_cast<uint16_t>(n);
-  if (n == 1 && word->partIds.capacity() > 0) {
-    word->partIds.resize(1);
-    word->partIds[0] = ids[0];
-  } else {
-    word->partIds.assign(ids, ids + n);
-  }
+  word->partIds.assign(ids, ids + n);
   word->partReadingLengths.clear();
   word->partSurfaceLengths.clear();
   if (n > 1) {

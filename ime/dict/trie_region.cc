@@ -134,16 +134,6 @@ bool Split(const void* region, size_t size, Parts* parts) {
   return true;
 }
 
-bool Keys(const Parts& parts, std::vector<std::string>* keys) {
-  const unsigned char* p = parts.keys;
-  const unsigned char* end = parts.keys + parts.keys_size;
-  const char* key;
-  size_t length;
-  bool damaged;
-  while (NextKey(&p, end, &key, &length, &damaged)) keys->emplace_back(key, length);
-  return !damaged;
-}
-
 bool Prove(const Parts& parts) {
   if (!parts.keyed) return false;
   try {
@@ -165,6 +155,18 @@ bool Prove(const Parts& parts) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool Keys(const Parts& parts, std::vector<std::string>* keys) {
+  keys->clear();
+  if (!parts.keyed) return false;
+  const unsigned char* p = parts.keys;
+  const unsigned char* end = parts.keys + parts.keys_size;
+  const char* key;
+  size_t length;
+  bool damaged = false;
+  while (NextKey(&p, end, &key, &length, &damaged)) keys->emplace_back(key, length);
+  return !damaged;
 }
 
 bool Build(const std::vector<std::string>& keys, bool keyed, std::string* region,

@@ -42,8 +42,8 @@ bool Split(const void* region, size_t size, Parts* parts);
 // image byte for byte.
 bool Prove(const Parts& parts);
 
-// The keys of the key block of a keyed region, in order; false when the
-// block is damaged.
+// The keys of the key block of a keyed region, in their order; false when
+// the region has none or its block is damaged.
 bool Keys(const Parts& parts, std::vector<std::string>* keys);
 
 // Builds a region over keys (repeats count once); ids[i] receives the id of

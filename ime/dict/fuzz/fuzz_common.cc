@@ -92,8 +92,7 @@ bool RepairTrieRegion(std::string* file, size_t* at) {
   std::vector<std::string> keys;
   std::string rebuilt, error;
   std::vector<uint32_t> ids;
-  if (trieregion::Split(region, size, &parts) && parts.keyed &&
-      trieregion::Keys(parts, &keys) &&
+  if (trieregion::Split(region, size, &parts) && trieregion::Keys(parts, &keys) &&
       trieregion::Build(keys, true, &rebuilt, &ids, &error)) {
     file->replace(begin, size, rebuilt);
     PutU32(file, *at, static_cast<uint32_t>(rebuilt.size()));
