@@ -474,20 +474,6 @@ class PositionCosts {
 
 PositionCosts g_position_costs;
 
-// An edge from the edge allocator, pushed on the front of the list at head.
-inline void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, BackwardEdge** head,
-                     double cost) {
-  BackwardEdge* edge = allocator->NewEdge();
-  if (edge == nullptr) {
-    return;
-  }
-  edge->from = from;
-  edge->cost = cost;
-  edge->nextPathIndex = 0;
-  edge->next = *head;
-  *head = edge;
-}
-
 // Edges from words[i] at costs[index[i]], pushed in order on the front of
 // the list at head; take gives each edge.
 template <typename Take>
@@ -557,8 +543,7 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
     if (cost == 65535) {
       c = connector == nullptr ? 65535 : connector->GetConnectionCost(w->rid, to->lid);
     }
-    LinkEdge(allocator, w, &to->edges, static_cast<double>(c));
-    to->edgeTwin = nullptr;
+    g_graph.AddEdge(w, to, static_cast<double>(c));
   }
 }
 
