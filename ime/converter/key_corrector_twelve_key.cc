@@ -25,20 +25,8 @@ const char kCycleKey[] = "\u3040";  // cycles a kana through its forms
 const char kVoicedMark[] = "\u309B";
 const char kSemiVoicedMark[] = "\u309C";
 
-std::vector<std::string> SplitChars(const std::string& s) {
-  std::vector<std::string> out;
-  size_t p = 0;
-  while (p < s.size()) {
-    size_t n = static_cast<size_t>(CodeConverter::GetUTF8CharLength(s.c_str() + p));
-    if (n == 0) n = 1;
-    n = std::min(n, s.size() - p);
-    out.push_back(s.substr(p, n));
-    p += n;
-  }
-  return out;
-}
-
-// Walks s as SplitChars cuts it: f(start, length) for each piece.
+// Walks s one UTF-8 character at a time: f(start, length) for each piece
+// (a stray byte is a piece of its own, a cut-off character the rest of s).
 template <typename F>
 void ForEachPiece(const std::string& s, F f) {
   size_t p = 0;
@@ -49,6 +37,12 @@ void ForEachPiece(const std::string& s, F f) {
     f(p, n);
     p += n;
   }
+}
+
+std::vector<std::string> SplitChars(const std::string& s) {
+  std::vector<std::string> out;
+  ForEachPiece(s, [&s, &out](size_t start, size_t n) { out.push_back(s.substr(start, n)); });
+  return out;
 }
 
 int ClampToInt(int64_t v) {

@@ -1,6 +1,7 @@
 #include "ime/converter/lattice_map.h"
 
 #include <climits>
+#include <iterator>
 #include <limits>
 
 #include "ime/base/factory.h"
@@ -257,27 +258,13 @@ bool Graph::GetPath(Word* v, unsigned i, std::vector<Word*>& out) {
 
 int Graph::MSAforKSP(unsigned k, std::vector<std::vector<Word*>>& paths,
                      std::vector<double>& costs) {
-  if (start_ == nullptr || end_ == nullptr) {
-    return -1;
-  }
-  Process(end_, k);
-  if (end_->pathCosts.empty() || k == 0) {
-    return 0;
-  }
-  int appended = 0;
-  const size_t count = std::min<size_t>(k, end_->pathCosts.size());
-  paths.reserve(paths.size() + count);
-  costs.reserve(costs.size() + count);
-  for (unsigned i = 0; i < k && i < end_->pathCosts.size(); ++i) {
-    std::vector<Word*> path;
-    if (!GetPath(end_, i, path)) {
-      return 0;
-    }
-    paths.push_back(std::move(path));
-    costs.push_back(end_->pathCosts[i]);
-    ++appended;
-  }
-  return appended;
+  std::vector<std::vector<Word*>> found;
+  std::vector<double> found_costs;
+  const int result = MSAforKSPInto(k, found, found_costs);
+  paths.insert(paths.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
+  costs.insert(costs.end(), found_costs.begin(), found_costs.end());
+  return result;
 }
 
 int Graph::MSAforKSPInto(unsigned k, std::vector<std::vector<Word*>>& paths,
@@ -474,20 +461,6 @@ class PositionCosts {
 
 PositionCosts g_position_costs;
 
-// An edge from the edge allocator, pushed on the front of the list at head.
-inline void LinkEdge(EdgeAllocatorInterface* allocator, Word* from, BackwardEdge** head,
-                     double cost) {
-  BackwardEdge* edge = allocator->NewEdge();
-  if (edge == nullptr) {
-    return;
-  }
-  edge->from = from;
-  edge->cost = cost;
-  edge->nextPathIndex = 0;
-  edge->next = *head;
-  *head = edge;
-}
-
 // Edges from words[i] at costs[index[i]], pushed in order on the front of
 // the list at head; take gives each edge.
 template <typename Take>
@@ -557,8 +530,7 @@ void AddEdge(int pos, Word* to, bool useSegmenter, bool wantBoundary, unsigned s
     if (cost == 65535) {
       c = connector == nullptr ? 65535 : connector->GetConnectionCost(w->rid, to->lid);
     }
-    LinkEdge(allocator, w, &to->edges, static_cast<double>(c));
-    to->edgeTwin = nullptr;
+    g_graph.AddEdge(w, to, static_cast<double>(c));
   }
 }
 
